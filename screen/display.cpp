@@ -1,0 +1,185 @@
+#include "screen/display.h"
+
+#include <fpu_control.h>
+
+#include <cfenv>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+
+#include "screen/console.h"
+#include "screen/palette.h"
+#include "screen/platform.h"
+
+ScreenState* graphicsScreen = nullptr;
+DisplayLock displayLock;
+
+namespace {
+
+std::string programPath;
+std::thread displayThread;
+std::atomic<bool> stopDisplay{false};
+
+void displayThreadMain(std::promise<bool> opened, std::string title) {
+  bool ok = platformOpenWindow(title);
+  opened.set_value(ok);
+  if (!ok) return;
+  // Deadline pacing keeps the period at 10 ms whatever a cycle costs.
+  double next = platformClockSeconds();
+  while (!stopDisplay.load(std::memory_order_acquire)) {
+    runDisplayCycle();
+    next += 0.010;
+    double now = platformClockSeconds();
+    if (next > now) {
+      platformSleep(next - now);
+    } else {
+      next = now;
+    }
+  }
+  platformCloseWindow();
+}
+
+bool openWindow(const std::string& title) {
+  if (!platformRunsDisplayThread) return platformOpenWindow(title);
+  std::promise<bool> opened;
+  std::future<bool> result = opened.get_future();
+  stopDisplay.store(false);
+  displayThread = std::thread(displayThreadMain, std::move(opened), title);
+  bool ok = result.get();
+  if (!ok) displayThread.join();
+  return ok;
+}
+
+// Closes the window and releases the screen state; the console is untouched.
+void closeGraphics() {
+  if (!graphicsScreen) return;
+  if (platformRunsDisplayThread) {
+    stopDisplay.store(true, std::memory_order_release);
+    displayThread.join();
+  } else {
+    platformCloseWindow();
+  }
+  DisplayGuard guard(displayLock);
+  delete graphicsScreen;
+  graphicsScreen = nullptr;
+}
+
+void openGraphics() {
+  closeGraphics();
+  auto* state = new ScreenState;
+  state->palette = defaultPalette();
+  state->changedRows.fill(true);
+  state->defaultAspect = static_cast<float>(200.0 / 320.0 * 4.0 / 3.0);
+  state->windowTitle = windowTitleFromPath(programPath);
+  if (!openWindow(state->windowTitle)) {
+    delete state;
+    return;
+  }
+  DisplayGuard guard(displayLock);
+  graphicsScreen = state;
+}
+
+}  // namespace
+
+void DisplayLock::lock() {
+  auto self = std::this_thread::get_id();
+  if (owner_.load(std::memory_order_relaxed) == self) {
+    ++depth_;
+    return;
+  }
+  while (displayWaiting_.load(std::memory_order_acquire)) std::this_thread::yield();
+  mutex_.lock();
+  owner_.store(self, std::memory_order_relaxed);
+  depth_ = 1;
+}
+
+void DisplayLock::unlock() {
+  if (--depth_ > 0) return;
+  owner_.store(std::thread::id{}, std::memory_order_relaxed);
+  mutex_.unlock();
+}
+
+void DisplayLock::lockForDisplay() {
+  displayWaiting_.store(true, std::memory_order_release);
+  mutex_.lock();
+  displayWaiting_.store(false, std::memory_order_release);
+  owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  depth_ = 1;
+}
+
+void markRowsChanged(int firstRow, int lastRow) {
+  if (firstRow < 0) firstRow = 0;
+  if (lastRow >= screenHeight) lastRow = screenHeight - 1;
+  for (int y = firstRow; y <= lastRow; ++y) graphicsScreen->changedRows[y] = true;
+}
+
+void startUpLayer(int argc, char** argv) {
+  programPath = argc > 0 && argv[0] ? argv[0] : "";
+  std::fesetround(FE_TONEAREST);
+  fpu_control_t control;
+  _FPU_GETCW(control);
+  control = (control & ~(_FPU_EXTENDED | _FPU_DOUBLE | _FPU_SINGLE | _FPU_RC_ZERO)) | _FPU_EXTENDED |
+            _FPU_RC_NEAREST;
+  _FPU_SETCW(control);
+}
+
+void setScreenMode(int mode, std::optional<int>, std::optional<int>) {
+  if (mode == 13) {
+    openGraphics();
+    return;
+  }
+  if (mode != 0) return;
+  closeGraphics();
+  consoleResize(80, 25);
+  consoleClear();
+  consoleResetTextWindow();
+}
+
+void setPaletteEntry(int index, int value, std::optional<int> green, std::optional<int> blue) {
+  DisplayGuard guard(displayLock);
+  if (!graphicsScreen) return;
+  int red6 = value & 63;
+  int green6 = green ? *green & 63 : (value >> 8) & 63;
+  int blue6 = blue ? *blue & 63 : (value >> 16) & 63;
+  graphicsScreen->palette[index & 255] = {sixBitToEight(red6), sixBitToEight(green6), sixBitToEight(blue6)};
+  // A palette entry is looked up when the picture is shown: every row may change.
+  graphicsScreen->changedRows.fill(true);
+}
+
+void setConsoleSize(int columns, int rows) {
+  consoleResize(columns, rows);
+  consoleResetTextWindow();
+  consoleHome();
+}
+
+void setConsoleTextColor(int foreground, std::optional<int> background) {
+  consoleSetColor(foreground, background);
+}
+
+void endProgram(int status) {
+  closeGraphics();
+  std::fflush(stdout);
+  std::exit(status);
+}
+
+void runDisplayCycle() {
+  std::unique_lock<DisplayLock> guard(displayLock, std::defer_lock);
+  if (platformRunsDisplayThread) {
+    displayLock.lockForDisplay();
+    guard = std::unique_lock<DisplayLock>(displayLock, std::adopt_lock);
+  } else {
+    guard.lock();
+  }
+  if (!graphicsScreen) return;
+  platformShowRows(graphicsScreen->frame, graphicsScreen->palette, graphicsScreen->changedRows);
+  graphicsScreen->changedRows.fill(false);
+  platformPumpEvents();
+}
+
+std::string windowTitleFromPath(std::string_view path) {
+  auto slash = path.find_last_of('/');
+  if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
+  auto dot = path.rfind('.');
+  if (dot != std::string_view::npos) path = path.substr(0, dot);
+  return std::string(path);
+}

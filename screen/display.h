@@ -1,0 +1,102 @@
+#pragma once
+// The graphics screen: mode, frame buffer, palette, changed rows, the display
+// lock and thread, and the console the program returns to.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+constexpr int screenWidth = 320;
+constexpr int screenHeight = 200;
+
+struct Rgb {
+  std::uint8_t red, green, blue;
+  bool operator==(const Rgb&) const = default;
+};
+using Palette = std::array<Rgb, 256>;
+using FrameBuffer = std::array<std::uint8_t, screenWidth * screenHeight>;
+using RowFlags = std::array<bool, screenHeight>;
+
+// Text state beside the screen; rows and columns count from 1.
+struct TextState {
+  int cursorRow = 1;
+  int cursorColumn = 1;
+  std::uint8_t foregroundColor = 15;
+  std::uint8_t backgroundColor = 0;
+  bool scrollPending = false;
+  int windowTop = 1;
+  int windowBottom = 25;
+};
+
+struct ScreenState {
+  int mode = 13;
+  int width = screenWidth;
+  int height = screenHeight;
+  int depth = 8;
+  int pages = 1;
+  FrameBuffer frame{};
+  Palette palette{};
+  RowFlags changedRows{};
+  TextState text;
+  float defaultAspect = 0;
+  std::string windowTitle;
+};
+
+// The open graphics screen, or null while text goes to the console.
+extern ScreenState* graphicsScreen;
+
+// Re-entrant for the game's thread. The display thread takes it once per
+// cycle through lockForDisplay, and a game thread that keeps re-taking it in a
+// busy loop steps aside while the display thread waits, so a refresh is never
+// starved.
+class DisplayLock {
+ public:
+  void lock();
+  void unlock();
+  void lockForDisplay();
+
+ private:
+  std::mutex mutex_;
+  std::atomic<std::thread::id> owner_{};
+  int depth_ = 0;
+  std::atomic<bool> displayWaiting_{false};
+};
+
+// Held by every operation that writes pixels, the palette, the row flags or
+// the key buffer, and by each display cycle.
+extern DisplayLock displayLock;
+using DisplayGuard = std::lock_guard<DisplayLock>;
+
+// Marks pixel rows first..last (inclusive, clipped to the screen) changed.
+// Call with the display lock held and a screen open.
+void markRowsChanged(int firstRow, int lastRow);
+
+// Records the program path for the window title, sets extended precision with
+// rounding to nearest. Once, before any game code.
+void startUpLayer(int argc, char** argv);
+
+// 13 opens the 320 x 200 graphics screen, 0 returns to the console.
+void setScreenMode(int mode, std::optional<int> workPage = {},
+                   std::optional<int> visiblePage = {});
+
+// value is a PaletteValue 0xBBGGRR of 6-bit components, unless green and
+// blue are given separately.
+void setPaletteEntry(int index, int value, std::optional<int> green = {},
+                     std::optional<int> blue = {});
+
+// The console operations of the quit path.
+void setConsoleSize(int columns, int rows);
+void setConsoleTextColor(int foreground, std::optional<int> background = {});
+
+// Closes a window still open (console untouched) and ends the process.
+[[noreturn]] void endProgram(int status);
+
+// One refresh: shows changed rows, clears their flags, handles window events.
+void runDisplayCycle();
+
+// The window title for a program path: no directory, no last extension.
+std::string windowTitleFromPath(std::string_view path);

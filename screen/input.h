@@ -1,0 +1,33 @@
+#pragma once
+// The key buffer and keyboard polling, the clock, the 24-bit random
+// generator, and the string operations the game applies to keys.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Empty (no key), one byte (a character) or the byte 0 and an extended code.
+using KeyString = std::string;
+
+// A key entry: a character code 0..255, or extendedKey(code) for code 1..255.
+constexpr int extendedKey(int code) { return 256 + code; }
+// What the window's close button adds.
+constexpr int closeKey = extendedKey(107);
+
+// Adds an entry at the tail, dropping the oldest when 15 are waiting.
+void pushKey(int entry);
+// Empties the buffer and clears keyHit; for tests and tools only.
+void resetKeyBuffer();
+
+KeyString readKey();
+void waitForKey();
+std::string toUpperAscii(std::string_view s);
+int compareStrings(std::string_view a, std::string_view b);
+int charCodeAt(std::string_view s, int position);
+
+double clockSeconds();
+
+void seedRandom(double seed);
+double nextRandom();
+// The generator's state; for tests and tools.
+std::uint32_t randomState();
+void setRandomState(std::uint32_t state);

@@ -1,0 +1,35 @@
+#pragma once
+// What the layer needs from the machine. Two implementations, chosen at link
+// time: the SDL2 desktop (platform/sdl_window.cpp, sdl_keys.cpp,
+// desktop_system.cpp) and the headless one for tests and tools
+// (platform/headless.cpp). The platform hands keys back through pushKey.
+#include <string_view>
+
+#include "screen/display.h"
+
+// True when the display cycle runs on a thread of the layer's own; the
+// headless platform runs none, so tests stay deterministic.
+extern const bool platformRunsDisplayThread;
+
+// Opens the 320 x 200 window: a desktop window first, else full screen.
+// False when neither can be had. Called on the display thread.
+bool platformOpenWindow(std::string_view title);
+void platformCloseWindow();
+
+// Shows the rows flagged changed (or the whole picture, when the window
+// needs repainting anyway).
+void platformShowRows(const FrameBuffer& frame, const Palette& palette, const RowFlags& changedRows);
+
+// Handles the window's pending events; key presses become pushKey calls.
+void platformPumpEvents();
+
+// Called at every keyboard poll, before the key buffer is read.
+void platformKeyboardPoll();
+
+// Seconds since system start, from the monotonic high-resolution counter.
+double platformClockSeconds();
+
+void platformSleep(double seconds);
+
+// Writes to the terminal the program runs in; nothing when it has none.
+void platformWriteConsole(std::string_view bytes);

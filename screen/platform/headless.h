@@ -1,0 +1,20 @@
+#pragma once
+// Controls of the headless platform: a virtual clock that moves on by itself
+// and a hook called at every keyboard poll, through which a test or tool
+// delivers keys (pushKey), close requests, or takes pictures.
+#include <functional>
+
+#include "screen/display.h"
+
+// The virtual clock, in seconds since system start.
+void headlessSetClock(double seconds);
+double headlessClock();
+// Added at every clockSeconds call and at every keyboard poll.
+void headlessSetTick(double seconds);
+// Called at every keyboard poll, after the clock has advanced.
+void headlessSetPollHook(std::function<void()> hook);
+// Makes the next window fail to open (no display), to test the fallback.
+void headlessSetWindowAvailable(bool available);
+// How many refreshes showed rows, and which rows the last one showed.
+int headlessPresentCount();
+const RowFlags& headlessLastShownRows();

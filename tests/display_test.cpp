@@ -1,0 +1,167 @@
+#include "screen/display.h"
+
+#include <gtest/gtest.h>
+
+#include "screen/palette.h"
+#include "screen/platform/headless.h"
+
+namespace {
+
+class ScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override { setScreenMode(13); }
+  void TearDown() override { setScreenMode(0); }
+  ScreenState& screen() { return *graphicsScreen; }
+};
+
+TEST(WindowTitle, CutsDirectoryAndLastExtension) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/usr/games/pigment-separation", "pigment-separation"},
+      {"pigment-separation", "pigment-separation"},
+      {"./build/game.exe", "game"},
+      {"dir.d/archive.tar.gz", "archive.tar"},
+      {"/a/b/", ""},
+      {"", ""},
+  };
+  for (const auto& [path, title] : cases) EXPECT_EQ(windowTitleFromPath(path), title) << path;
+}
+
+TEST(SixBitToEight, RoundsDown) {
+  const std::pair<int, int> cases[] = {{0, 0},   {1, 4},    {4, 16},   {16, 64},  {19, 76},
+                                       {21, 85}, {42, 170}, {56, 226}, {58, 234}, {63, 255}};
+  for (auto [six, eight] : cases) EXPECT_EQ(sixBitToEight(six), eight) << six;
+}
+
+TEST(DefaultPalette, Landmarks) {
+  const Palette& p = defaultPalette();
+  EXPECT_EQ(p[0], (Rgb{0, 0, 0}));
+  EXPECT_EQ(p[1], (Rgb{0, 0, 170}));
+  EXPECT_EQ(p[6], (Rgb{170, 85, 0}));
+  EXPECT_EQ(p[7], (Rgb{170, 170, 170}));
+  EXPECT_EQ(p[8], (Rgb{85, 85, 85}));
+  EXPECT_EQ(p[14], (Rgb{255, 255, 85}));
+  EXPECT_EQ(p[15], (Rgb{255, 255, 255}));
+  EXPECT_EQ(p[16], (Rgb{0, 0, 0}));
+  EXPECT_EQ(p[17], (Rgb{20, 20, 20}));
+  EXPECT_EQ(p[31], (Rgb{255, 255, 255}));
+  // The first hue block: blue, magenta, red, yellow, green, cyan at every fourth entry.
+  EXPECT_EQ(p[32], (Rgb{0, 0, 255}));
+  EXPECT_EQ(p[33], (Rgb{64, 0, 255}));
+  EXPECT_EQ(p[36], (Rgb{255, 0, 255}));
+  EXPECT_EQ(p[40], (Rgb{255, 0, 0}));
+  EXPECT_EQ(p[44], (Rgb{255, 255, 0}));
+  EXPECT_EQ(p[48], (Rgb{0, 255, 0}));
+  EXPECT_EQ(p[52], (Rgb{0, 255, 255}));
+  EXPECT_EQ(p[55], (Rgb{0, 64, 255}));
+  // Moderate and low saturation of high value, then medium and low value.
+  EXPECT_EQ(p[56], (Rgb{125, 125, 255}));
+  EXPECT_EQ(p[80], (Rgb{182, 182, 255}));
+  EXPECT_EQ(p[104], (Rgb{0, 0, 113}));
+  EXPECT_EQ(p[176], (Rgb{0, 0, 64}));
+  EXPECT_EQ(p[247], (Rgb{44, 48, 64}));
+  for (int i = 248; i < 256; ++i) EXPECT_EQ(p[i], (Rgb{0, 0, 0})) << i;
+}
+
+TEST_F(ScreenTest, ModeThirteenStartsBlackWithTheDefaultState) {
+  const ScreenState& s = screen();
+  EXPECT_EQ(s.mode, 13);
+  EXPECT_EQ(s.width, 320);
+  EXPECT_EQ(s.height, 200);
+  EXPECT_EQ(s.depth, 8);
+  EXPECT_EQ(s.pages, 1);
+  for (auto pixel : s.frame) ASSERT_EQ(pixel, 0);
+  EXPECT_EQ(s.palette, defaultPalette());
+  for (bool changed : s.changedRows) EXPECT_TRUE(changed);
+  EXPECT_EQ(s.text.cursorRow, 1);
+  EXPECT_EQ(s.text.cursorColumn, 1);
+  EXPECT_EQ(s.text.foregroundColor, 15);
+  EXPECT_EQ(s.text.backgroundColor, 0);
+  EXPECT_FALSE(s.text.scrollPending);
+  EXPECT_EQ(s.text.windowTop, 1);
+  EXPECT_EQ(s.text.windowBottom, 25);
+  EXPECT_EQ(s.defaultAspect, 0.8333333134651184f);
+}
+
+TEST_F(ScreenTest, PaletteValueUnpacksMasksAndConverts) {
+  struct Case {
+    int index, value;
+    Rgb expected;
+    int entry;
+  };
+  const Case cases[] = {
+      {15, 0x383838, {226, 226, 226}, 15},
+      {1, 0x011304, {16, 76, 4}, 1},
+      {14, 0x0E3A38, {226, 234, 56}, 14},
+      {3, -1, {255, 255, 255}, 3},           // bits outside the 6-bit fields are ignored
+      {271, 0x00003F, {255, 0, 0}, 15},      // index by its low 8 bits
+      {-1, 0x3F0000, {0, 0, 255}, 255},
+  };
+  for (const auto& c : cases) {
+    setPaletteEntry(c.index, c.value);
+    EXPECT_EQ(screen().palette[c.entry], c.expected) << c.index << " " << c.value;
+  }
+}
+
+TEST_F(ScreenTest, SeparateComponentsWhenGiven) {
+  setPaletteEntry(9, 63, 0, 21);
+  EXPECT_EQ(screen().palette[9], (Rgb{255, 0, 85}));
+}
+
+TEST_F(ScreenTest, PaletteChangeMarksEveryRowAndACycleShowsThem) {
+  runDisplayCycle();
+  for (bool changed : screen().changedRows) ASSERT_FALSE(changed);
+  int presents = headlessPresentCount();
+  runDisplayCycle();
+  EXPECT_EQ(headlessPresentCount(), presents);  // nothing changed, nothing shown
+  setPaletteEntry(4, 0x102030);
+  for (bool changed : screen().changedRows) ASSERT_TRUE(changed);
+  runDisplayCycle();
+  EXPECT_EQ(headlessPresentCount(), presents + 1);
+  for (bool shown : headlessLastShownRows()) EXPECT_TRUE(shown);
+}
+
+TEST_F(ScreenTest, MarkRowsChangedClipsToTheScreen) {
+  runDisplayCycle();
+  {
+    DisplayGuard guard(displayLock);
+    markRowsChanged(-5, 2);
+    markRowsChanged(198, 400);
+  }
+  for (int y = 0; y < 200; ++y) EXPECT_EQ(screen().changedRows[y], y <= 2 || y >= 198) << y;
+}
+
+TEST(Palette, WithoutAScreenNothingHappens) {
+  ASSERT_EQ(graphicsScreen, nullptr);
+  setPaletteEntry(15, 0x383838);
+  EXPECT_EQ(graphicsScreen, nullptr);
+}
+
+TEST(ScreenMode, NoWindowMeansNoGraphicsScreen) {
+  headlessSetWindowAvailable(false);
+  setScreenMode(13);
+  EXPECT_EQ(graphicsScreen, nullptr);
+  headlessSetWindowAvailable(true);
+  setScreenMode(13);
+  EXPECT_NE(graphicsScreen, nullptr);
+  setScreenMode(13);  // reopening starts afresh
+  EXPECT_NE(graphicsScreen, nullptr);
+  setScreenMode(0);
+  EXPECT_EQ(graphicsScreen, nullptr);
+}
+
+TEST(DisplayLock, NestsOnOneThread) {
+  DisplayGuard outer(displayLock);
+  DisplayGuard inner(displayLock);
+  SUCCEED();
+}
+
+TEST(EndProgram, ExitsWithTheStatus) {
+  EXPECT_EXIT(
+      {
+        setScreenMode(13);
+        endProgram(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
