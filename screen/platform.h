@@ -33,3 +33,6 @@ void platformSleep(double seconds);
 
 // Writes to the terminal the program runs in; nothing when it has none.
 void platformWriteConsole(std::string_view bytes);
+
+// Sounds the 1000 Hz, 250 ms beep where there is an audio device.
+void platformBeep();

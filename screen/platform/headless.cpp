@@ -52,3 +52,4 @@ double platformClockSeconds() {
 void platformSleep(double seconds) { virtualClock += seconds; }
 
 void platformWriteConsole(std::string_view) {}
+void platformBeep() {}

@@ -5,3 +5,4 @@ bool platformOpenWindow(std::string_view) { return false; }
 void platformCloseWindow() {}
 void platformShowRows(const FrameBuffer&, const Palette&, const RowFlags&) {}
 void platformPumpEvents() {}
+void platformBeep() {}
