@@ -1,0 +1,40 @@
+#pragma once
+// The headless replay driver: a script of timed keys and pictures played
+// against the real game on the headless platform's virtual clock. Shared by
+// pigment-replay and the end-to-end tests.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ReplayOptions {
+  double uptime = 3600.0;
+  double tick = 0.0001;
+  double limit = 36000.0;
+  bool trace = false;
+  std::string scriptPath;
+};
+
+enum class ReplayCommand { key, shot, stop };
+
+struct ReplayEvent {
+  double time = 0.0;
+  int line = 0;
+  ReplayCommand command = ReplayCommand::key;
+  // The key entry to add; none for keys that add nothing (shift, f10, ...).
+  std::optional<int> keyEntry;
+  std::string file;
+};
+
+// Reads the command line (argv[0] is the program); an empty result means
+// success, anything else is the message to report.
+std::string parseReplayOptions(int argc, char** argv, ReplayOptions& options);
+
+// Parses a whole script into events sorted by time, script order kept where
+// times are equal. An empty result means success, else "line N: what".
+std::string parseReplayScript(std::string_view text, std::vector<ReplayEvent>& events);
+
+// Sets the virtual clock and tick, and applies the events at the keyboard
+// polls that reach their times. The process ends at `stop` (0), past the
+// limit (3) or on a shot that cannot be written (2).
+void startReplay(const ReplayOptions& options, std::vector<ReplayEvent> events);

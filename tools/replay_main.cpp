@@ -1,0 +1,47 @@
+// pigment-replay: plays the game headless from a script of timed keys and
+// writes pictures of the screen.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "game/game.h"
+#include "tools/replay.h"
+
+namespace {
+
+bool traceSeeds = false;
+
+}  // namespace
+
+// The link wraps seedRandom (see CMakeLists.txt) so that --trace sees every
+// seed without the layer knowing about the tool.
+extern "C" void __real__Z10seedRandomd(double seed);
+extern "C" void __wrap__Z10seedRandomd(double seed) {
+  if (traceSeeds) std::printf("seed %.17g\n", seed);
+  __real__Z10seedRandomd(seed);
+}
+
+int main(int argc, char** argv) {
+  ReplayOptions options;
+  std::string error = parseReplayOptions(argc, argv, options);
+  if (!error.empty()) {
+    std::fprintf(stderr, "pigment-replay: %s\n", error.c_str());
+    return 2;
+  }
+  std::ifstream file(options.scriptPath, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  if (!file) {
+    std::fprintf(stderr, "pigment-replay: cannot read the script %s\n", options.scriptPath.c_str());
+    return 2;
+  }
+  std::vector<ReplayEvent> events;
+  error = parseReplayScript(text.str(), events);
+  if (!error.empty()) {
+    std::fprintf(stderr, "pigment-replay: %s: %s\n", options.scriptPath.c_str(), error.c_str());
+    return 2;
+  }
+  traceSeeds = options.trace;
+  startReplay(options, std::move(events));
+  runProgram(1, argv);
+}
