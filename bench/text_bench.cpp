@@ -29,8 +29,11 @@ BENCHMARK(rawCellWrite);
 
 void oneCharacterPrint(benchmark::State& state) {
   OpenScreen open;
+  locateCursor(12, 21);
+  TextState& text = graphicsScreen->text;
   for (auto _ : state) {
-    locateCursor(12, 21);
+    // Put back by hand, so only the print is measured.
+    text.cursorColumn = 21;
     printString("A", false);
     benchmark::ClobberMemory();
   }
