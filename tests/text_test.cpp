@@ -259,8 +259,6 @@ TEST_F(TextTest, EveryGlyphWritesAllPixelsOfItsCell) {
 }
 
 TEST_F(TextTest, FixedGlyphPixels) {
-  if (std::all_of(fontGlyphs['A'], fontGlyphs['A'] + 8, [](std::uint8_t b) { return b == 0; }))
-    GTEST_SKIP() << "font not drawn yet";
   screen().frame.fill(untouched);
   setTextColor(14);
   locateCursor(1, 2);
