@@ -130,30 +130,39 @@ struct Span {
 
 // The 4-connected region around the seed that avoids the border colour, as runs.
 std::vector<Span> findRegion(const FrameBuffer& frame, int seedX, int seedY, std::uint8_t border) {
-  std::vector<bool> seen(frame.size());
-  auto open = [&](int x, int y) {
-    const auto i = static_cast<std::size_t>(y * screenWidth + x);
-    return frame[i] != border && !seen[i];
-  };
+  // A pixel is closed once it is a border pixel or already in a run.
+  std::vector<std::uint8_t> closed(frame.size());
+  for (std::size_t i = 0; i < frame.size(); ++i) closed[i] = frame[i] == border;
   std::vector<Span> spans;
   std::vector<std::pair<int, int>> pending{{seedX, seedY}};
   while (!pending.empty()) {
     const auto [x, y] = pending.back();
     pending.pop_back();
-    if (!open(x, y)) continue;
-    int left = x;
-    int right = x;
-    while (left > 0 && open(left - 1, y)) --left;
-    while (right < screenWidth - 1 && open(right + 1, y)) ++right;
-    for (int i = left; i <= right; ++i) seen[static_cast<std::size_t>(y * screenWidth + i)] = true;
+    std::uint8_t* line = &closed[static_cast<std::size_t>(y * screenWidth)];
+    if (line[x]) continue;
+    // The run reaches to the nearest closed pixel, or the screen's edge, on either side.
+    const auto* before = static_cast<const std::uint8_t*>(memrchr(line, 1, static_cast<std::size_t>(x)));
+    const auto* after = static_cast<const std::uint8_t*>(
+        std::memchr(line + x, 1, static_cast<std::size_t>(screenWidth - x)));
+    const int left = before ? static_cast<int>(before - line) + 1 : 0;
+    const int right = after ? static_cast<int>(after - line) - 1 : screenWidth - 1;
+    std::memset(line + left, 1, static_cast<std::size_t>(right - left + 1));
     spans.push_back({y, left, right});
+    // Every open run above and below the span is reached; one pending pixel per run.
     for (int ny : {y - 1, y + 1}) {
       if (ny < 0 || ny >= screenHeight) continue;
-      bool inRun = false;
-      for (int nx = left; nx <= right; ++nx) {
-        const bool here = open(nx, ny);
-        if (here && !inRun) pending.emplace_back(nx, ny);
-        inRun = here;
+      const std::uint8_t* next = &closed[static_cast<std::size_t>(ny * screenWidth)];
+      int nx = left;
+      while (nx <= right) {
+        const auto length = static_cast<std::size_t>(right - nx + 1);
+        const auto* open = static_cast<const std::uint8_t*>(std::memchr(next + nx, 0, length));
+        if (!open) break;
+        nx = static_cast<int>(open - next);
+        pending.emplace_back(nx, ny);
+        const auto* shut = static_cast<const std::uint8_t*>(
+            std::memchr(next + nx, 1, static_cast<std::size_t>(right - nx + 1)));
+        if (!shut) break;
+        nx = static_cast<int>(shut - next);
       }
     }
   }

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <queue>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
@@ -241,6 +243,47 @@ TEST_F(DrawTest, FillBoundedByAnotherColourCoversTheFillColour) {
   }
   // The square's colour 15 is no border here: the fill runs over it into the whole screen.
   EXPECT_EQ(count(15), screenWidth * screenHeight);
+}
+
+// A plain queue-based 4-connected fill to compare the real one with.
+FrameBuffer referenceFill(FrameBuffer frame, int seedX, int seedY, std::uint8_t fill, std::uint8_t border) {
+  std::vector<bool> region(frame.size());
+  std::queue<Pixel> queue;
+  auto visit = [&](int x, int y) {
+    if (x < 0 || x >= screenWidth || y < 0 || y >= screenHeight) return;
+    const int i = y * screenWidth + x;
+    if (region[i] || frame[i] == border) return;
+    region[i] = true;
+    queue.push({x, y});
+  };
+  visit(seedX, seedY);
+  while (!queue.empty()) {
+    auto [x, y] = queue.front();
+    queue.pop();
+    visit(x - 1, y);
+    visit(x + 1, y);
+    visit(x, y - 1);
+    visit(x, y + 1);
+  }
+  for (std::size_t i = 0; i < frame.size(); ++i) {
+    if (region[i]) frame[i] = fill;
+  }
+  return frame;
+}
+
+TEST_F(DrawTest, FillMatchesAPlainSearchOnNoisyScreens) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 40; ++round) {
+    // Sparse to dense borders; colours 0-3 so the fill colour also lies inside regions.
+    std::bernoulli_distribution isBorder(0.2 + 0.01 * round);
+    std::uniform_int_distribution<int> color(0, 3);
+    for (auto& pixel : graphicsScreen->frame) pixel = isBorder(random) ? 9 : static_cast<std::uint8_t>(color(random));
+    const int x = static_cast<int>(random() % screenWidth);
+    const int y = static_cast<int>(random() % screenHeight);
+    const FrameBuffer expected = referenceFill(graphicsScreen->frame, x, y, 2, 9);
+    floodFill(static_cast<float>(x), static_cast<float>(y), 2, 9);
+    ASSERT_EQ(graphicsScreen->frame, expected) << "round " << round << ", seed " << x << ", " << y;
+  }
 }
 
 TEST_F(DrawTest, FillDoesNothingFromABorderPixelOrOffTheScreen) {
