@@ -8,6 +8,7 @@
 #include <future>
 
 #include "screen/console.h"
+#include "screen/console_text.h"
 #include "screen/palette.h"
 #include "screen/platform.h"
 
@@ -73,8 +74,11 @@ void openGraphics() {
   state->windowTitle = windowTitleFromPath(programPath);
   if (!openWindow(state->windowTitle)) {
     delete state;
+    // No window and no full screen: the game goes on in the terminal.
+    startConsoleText();
     return;
   }
+  stopConsoleText();
   DisplayGuard guard(displayLock);
   graphicsScreen = state;
 }
@@ -130,6 +134,7 @@ void setScreenMode(int mode, std::optional<int>, std::optional<int>) {
   }
   if (mode != 0) return;
   closeGraphics();
+  stopConsoleText();
   consoleResize(80, 25);
   consoleClear();
   consoleResetTextWindow();
@@ -153,11 +158,16 @@ void setConsoleSize(int columns, int rows) {
 }
 
 void setConsoleTextColor(int foreground, std::optional<int> background) {
+  if (consoleTextActive()) {
+    consoleTextColor(foreground, background);
+    return;
+  }
   consoleSetColor(foreground, background);
 }
 
 void endProgram(int status) {
   closeGraphics();
+  stopConsoleText();
   std::fflush(stdout);
   std::exit(status);
 }

@@ -3,6 +3,7 @@
 // time: the SDL2 desktop (platform/sdl_window.cpp, sdl_keys.cpp,
 // desktop_system.cpp) and the headless one for tests and tools
 // (platform/headless.cpp). The platform hands keys back through pushKey.
+#include <cstddef>
 #include <string_view>
 
 #include "screen/display.h"
@@ -36,3 +37,21 @@ void platformWriteConsole(std::string_view bytes);
 
 // Sounds the 1000 Hz, 250 ms beep where there is an audio device.
 void platformBeep();
+
+// Which sides of the terminal the program runs in were taken.
+struct TerminalAccess {
+  // Standard input: key by key, without echo, the signal keys kept.
+  bool keyboard = false;
+  // Standard output: a screen of its own, the cursor hidden.
+  bool screen = false;
+};
+
+// Takes the terminal for text and keys when no window can be had; gives it
+// back first if SIGINT, SIGTERM or SIGHUP ends the process.
+TerminalAccess platformTakeTerminal();
+// Gives the terminal back as it was found; nothing when it was not taken.
+void platformGiveBackTerminal();
+// The bytes typed since the last call, at most capacity of them; never waits.
+std::size_t platformReadTerminal(char* buffer, std::size_t capacity);
+// Writes to the taken screen; nothing once it has been given back.
+void platformWriteTerminal(std::string_view bytes);

@@ -11,6 +11,10 @@ std::function<void()> pollHook;
 bool windowAvailable = true;
 int presents = 0;
 RowFlags lastShown{};
+bool terminalPresent = false;
+bool terminalTaken = false;
+std::string terminalTyped;
+std::string terminalOutput;
 
 }  // namespace
 
@@ -51,5 +55,32 @@ double platformClockSeconds() {
 
 void platformSleep(double seconds) { virtualClock += seconds; }
 
-void platformWriteConsole(std::string_view) {}
+void platformWriteConsole(std::string_view bytes) {
+  if (terminalPresent) terminalOutput += bytes;
+}
 void platformBeep() {}
+
+void headlessSetTerminal(bool present) {
+  terminalPresent = present;
+  terminalTyped.clear();
+  terminalOutput.clear();
+}
+void headlessTypeIntoTerminal(std::string_view bytes) { terminalTyped += bytes; }
+const std::string& headlessTerminalOutput() { return terminalOutput; }
+bool headlessTerminalTaken() { return terminalTaken; }
+
+TerminalAccess platformTakeTerminal() {
+  terminalTaken = terminalPresent;
+  return {terminalPresent, terminalPresent};
+}
+void platformGiveBackTerminal() { terminalTaken = false; }
+
+std::size_t platformReadTerminal(char* buffer, std::size_t capacity) {
+  std::size_t count = terminalTyped.copy(buffer, capacity);
+  terminalTyped.erase(0, count);
+  return count;
+}
+
+void platformWriteTerminal(std::string_view bytes) {
+  if (terminalTaken) terminalOutput += bytes;
+}

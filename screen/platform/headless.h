@@ -3,6 +3,8 @@
 // and a hook called at every keyboard poll, through which a test or tool
 // delivers keys (pushKey), close requests, or takes pictures.
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "screen/display.h"
 
@@ -18,3 +20,11 @@ void headlessSetWindowAvailable(bool available);
 // How many refreshes showed rows, and which rows the last one showed.
 int headlessPresentCount();
 const RowFlags& headlessLastShownRows();
+// Gives the process a terminal (both sides) or none, and empties its output.
+void headlessSetTerminal(bool present);
+// Bytes typed into that terminal, read by the next console cycle.
+void headlessTypeIntoTerminal(std::string_view bytes);
+// What was written to the terminal since headlessSetTerminal.
+const std::string& headlessTerminalOutput();
+// True while the layer holds the terminal taken.
+bool headlessTerminalTaken();

@@ -1,0 +1,12 @@
+#pragma once
+// Code page 437, the character set of the grid, against Unicode, for
+// terminals that speak UTF-8.
+#include <string>
+
+// The character a terminal shows for a code; 0 shows as a blank.
+char32_t unicodeOfCodePage437(int code);
+// The code of a typed character, or -1 when code page 437 has no form of it.
+// Control characters are not characters here: they come as their own bytes.
+int codePage437OfUnicode(char32_t c);
+// Appends c in UTF-8.
+void appendUtf8(std::string& out, char32_t c);

@@ -1,0 +1,53 @@
+#pragma once
+// The 40 x 25 text grid kept for a terminal while no graphics screen is open:
+// characters and colours by the graphics screen's cursor rules, and the bytes
+// that bring a terminal up to date with it.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "screen/display.h"
+
+constexpr int consoleColumns = 40;
+constexpr int consoleRows = 25;
+
+// One character cell: a code page 437 code and two colour indexes.
+struct ConsoleCell {
+  std::uint8_t code = ' ';
+  std::uint8_t foreground = 15;
+  std::uint8_t background = 0;
+  bool operator==(const ConsoleCell&) const = default;
+};
+using ConsoleCells = std::array<ConsoleCell, consoleColumns * consoleRows>;
+
+// The cells and the text state: blank, 15 on 0, cursor top-left at first.
+struct ConsoleGrid {
+  ConsoleCells cells{};
+  TextState text;
+};
+
+// What the terminal shows as far as its writer knows; nothing at first.
+struct TerminalView {
+  ConsoleCells cells{};
+  bool cellsKnown = false;
+  // 0 while the terminal's cursor position is unknown.
+  int cursorRow = 0;
+  int cursorColumn = 0;
+  // The terminal's colours, as indexes 0..15; -1 while unknown.
+  int foreground = -1;
+  int background = -1;
+};
+
+// One print call's bytes, control characters included.
+void printOnGrid(ConsoleGrid& grid, std::string_view bytes);
+// The graphics screen's cursor rules: 0 keeps a coordinate, other values outside the grid do nothing.
+void locateOnGrid(ConsoleGrid& grid, int row, int column);
+// Blanks in the background colour, cursor top-left, no scroll pending.
+void clearGrid(ConsoleGrid& grid);
+void setGridColor(ConsoleGrid& grid, int foreground, std::optional<int> background);
+
+// Appends what brings the terminal from view to cells (only the cells that
+// look different, in the 16-colour scheme and UTF-8), and updates view.
+void appendTerminalUpdate(const ConsoleCells& cells, TerminalView& view, std::string& out);

@@ -1,0 +1,196 @@
+#include "screen/terminal_keys.h"
+
+#include "screen/code_page.h"
+#include "screen/input.h"
+
+namespace {
+
+enum class Key { none, up, down, left, right, home, end, pageUp, pageDown, insert, remove, center, f1 };
+
+// Extended codes alone, with Shift and with Ctrl.
+struct Codes {
+  int plain, shifted, control;
+};
+
+constexpr Codes cursorCodes[] = {
+    {0, 0, 0},       {72, 72, 141}, {80, 80, 145}, {75, 75, 115}, {77, 77, 116}, {71, 71, 119},
+    {79, 79, 117},   {73, 73, 132}, {81, 81, 118}, {82, 82, 146}, {83, 83, 147}, {76, 76, 143},
+};
+
+// F1..F12; F10 is a system key and adds nothing, as in the window.
+constexpr Codes functionCodes[12] = {
+    {59, 84, 94},  {60, 85, 95},  {61, 86, 96},  {62, 87, 97},   {63, 88, 98},    {64, 89, 99},
+    {65, 90, 100}, {66, 91, 101}, {67, 92, 102}, {0, 0, 0},      {133, 135, 137}, {134, 136, 138},
+};
+
+// The entry of key n (Key::f1 + k for F(k+1)) under an xterm modifier
+// parameter (1 + Shift 1 + Alt 2 + Ctrl 4 + Meta 8); 0 for none.
+int entryFor(int key, int modifier) {
+  int bits = modifier > 1 ? modifier - 1 : 0;
+  // Alt combinations are system keys in the window too.
+  if (bits & (2 | 8)) return 0;
+  const Codes& codes = key >= static_cast<int>(Key::f1) ? functionCodes[key - static_cast<int>(Key::f1)]
+                                                         : cursorCodes[key];
+  int code = (bits & 4) ? codes.control : (bits & 1) ? codes.shifted : codes.plain;
+  return code ? extendedKey(code) : 0;
+}
+
+int functionKey(int number) { return static_cast<int>(Key::f1) + number - 1; }
+
+// The key of a letter that ends a CSI or SS3 sequence.
+int keyOfFinal(std::uint8_t final) {
+  switch (final) {
+    case 'A': return static_cast<int>(Key::up);
+    case 'B': return static_cast<int>(Key::down);
+    case 'C': return static_cast<int>(Key::right);
+    case 'D': return static_cast<int>(Key::left);
+    case 'H': return static_cast<int>(Key::home);
+    case 'F': return static_cast<int>(Key::end);
+    case 'E': case 'G': return static_cast<int>(Key::center);
+    case 'P': case 'Q': case 'R': case 'S': return functionKey(final - 'P' + 1);
+    default: return 0;
+  }
+}
+
+// The key of the number in a CSI n ~ sequence (xterm, tmux, the Linux console; 7 and 8 from rxvt).
+int keyOfTilde(int n) {
+  switch (n) {
+    case 1: case 7: return static_cast<int>(Key::home);
+    case 2: return static_cast<int>(Key::insert);
+    case 3: return static_cast<int>(Key::remove);
+    case 4: case 8: return static_cast<int>(Key::end);
+    case 5: return static_cast<int>(Key::pageUp);
+    case 6: return static_cast<int>(Key::pageDown);
+    case 11: case 12: case 13: case 14: case 15: return functionKey(n - 10);
+    case 17: case 18: case 19: case 20: case 21: return functionKey(n - 11);
+    case 23: case 24: return functionKey(n - 12);
+    default: return 0;
+  }
+}
+
+// The keypad in application mode sends SS3 with these letters.
+int keypadCharacter(std::uint8_t final) {
+  if (final >= 'p' && final <= 'y') return '0' + (final - 'p');
+  switch (final) {
+    case 'M': return 13;
+    case 'j': return '*';
+    case 'k': return '+';
+    case 'l': return ',';
+    case 'm': return '-';
+    case 'n': return '.';
+    case 'o': return '/';
+    case 'X': return '=';
+    default: return 0;
+  }
+}
+
+// The outcome of looking at the start of the pending bytes.
+struct Parse {
+  int length;  // bytes used; 0 while the key is not complete
+  int entry;   // the key's entry, 0 for none
+};
+
+constexpr Parse incomplete{0, 0};
+
+// Parameters and final byte of ESC [ ... or ESC O ... from position start.
+Parse parseSequence(const std::uint8_t* p, int n, int start, bool ss3) {
+  int params[4] = {0, 0, 0, 0};
+  int count = 1;
+  for (int i = start; i < n; ++i) {
+    std::uint8_t b = p[i];
+    if (b >= '0' && b <= '9') {
+      params[count - 1] = params[count - 1] * 10 + (b - '0');
+      if (params[count - 1] > 999) params[count - 1] = 999;
+      continue;
+    }
+    if (b == ';' || b == ':') {
+      if (count < 4) ++count;
+      continue;
+    }
+    if (b >= 0x20 && b <= 0x3F) continue;  // other parameter and intermediate bytes
+    int length = i + 1;
+    if (b < 0x40 || b > 0x7E) return {i, 0};  // not a sequence after all: drop what came before
+    // One parameter in SS3 (ESC O 5 P) or two in CSI (ESC [ 1 ; 5 A) is the modifier.
+    int modifier = ss3 ? params[0] : params[1];
+    if (b == '~' && !ss3) return {length, entryFor(keyOfTilde(params[0]), params[1])};
+    if (b == 'Z' && !ss3) return {length, extendedKey(15)};  // Shift+Tab
+    if (ss3 && count == 1 && params[0] == 0) {
+      if (int c = keypadCharacter(b)) return {length, c};
+    }
+    int key = keyOfFinal(b);
+    return {length, key ? entryFor(key, modifier) : 0};
+  }
+  return incomplete;
+}
+
+Parse parseUtf8(const std::uint8_t* p, int n) {
+  std::uint8_t lead = p[0];
+  int extra = (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : -1;
+  if (extra < 0) return {1, 0};
+  char32_t c = lead & (0x3F >> extra);
+  for (int k = 1; k <= extra; ++k) {
+    if (k >= n) return incomplete;
+    if ((p[k] & 0xC0) != 0x80) return {k, 0};
+    c = (c << 6) | (p[k] & 0x3F);
+  }
+  int code = codePage437OfUnicode(c);
+  return {extra + 1, code > 0 ? code : 0};
+}
+
+Parse parseKey(const std::uint8_t* p, int n) {
+  std::uint8_t first = p[0];
+  if (first >= 0x80) return parseUtf8(p, n);
+  // Terminals send DEL for Backspace.
+  if (first == 127) return {1, 8};
+  if (first != 27) return {1, first == 0 ? -1 : first};
+  if (n < 2) return incomplete;
+  switch (p[1]) {
+    case '[':
+      if (n < 3) return incomplete;
+      if (p[2] == '[') {  // the Linux console's F1..F5
+        if (n < 4) return incomplete;
+        return {4, p[3] >= 'A' && p[3] <= 'E' ? entryFor(functionKey(p[3] - 'A' + 1), 1) : 0};
+      }
+      return parseSequence(p, n, 2, false);
+    case 'O':
+      return parseSequence(p, n, 2, true);
+    case 27:
+      return {1, 27};  // Esc typed twice: the first one stands alone
+    default:
+      return {2, 0};  // Alt with a character adds nothing, as in the window
+  }
+}
+
+void consume(KeyDecoder& decoder, int count) {
+  for (int i = count; i < decoder.length; ++i) decoder.pending[i - count] = decoder.pending[i];
+  decoder.length -= count;
+}
+
+// Takes every complete key off the front of the pending bytes.
+void drain(KeyDecoder& decoder, std::vector<int>& entries) {
+  while (decoder.length > 0) {
+    Parse parse = parseKey(decoder.pending.data(), decoder.length);
+    if (parse.length == 0) {
+      // Longer than any key: not one we know.
+      if (decoder.length == static_cast<int>(decoder.pending.size())) decoder.length = 0;
+      return;
+    }
+    if (parse.entry == -1) entries.push_back(0);
+    else if (parse.entry != 0) entries.push_back(parse.entry);
+    consume(decoder, parse.length);
+  }
+}
+
+}  // namespace
+
+void decodeTerminalKeys(KeyDecoder& decoder, std::string_view bytes, double now, std::vector<int>& entries) {
+  for (char byte : bytes) {
+    if (decoder.length == 0) decoder.since = now;
+    decoder.pending[decoder.length++] = static_cast<std::uint8_t>(byte);
+    drain(decoder, entries);
+  }
+  if (decoder.length > 0 && now - decoder.since >= escapeTimeout) {
+    if (decoder.length == 1 && decoder.pending[0] == 27) entries.push_back(27);
+    decoder.length = 0;
+  }
+}
