@@ -102,8 +102,9 @@ void drawArc(Plotter& plotter, int cx, int cy, float rx, float ry, float start, 
   float theta = start;
   if (!(theta < limit)) return;
   for (;;) {
-    const float x = toSingle(static_cast<double>(Extended(std::cos(double(theta))) * rx));
-    const float y = toSingle(static_cast<double>(Extended(std::sin(double(theta))) * ry));
+    // Products in extended precision, rounded once to single; the radii keep them in range.
+    const auto x = static_cast<float>(Extended(std::cos(double(theta))) * rx);
+    const auto y = static_cast<float>(Extended(std::sin(double(theta))) * ry);
     plotter.plot(cx + static_cast<std::int64_t>(std::round(x)), cy - static_cast<std::int64_t>(std::round(y)));
     // The sum is tested before it is rounded to single precision.
     const double next = double(theta) + step;
