@@ -1,8 +1,335 @@
-// The SDL2 window. Placeholder until the window lands: no window opens.
-#include "screen/platform.h"
+// The SDL2 window. Every SDL call of the program lives here and runs on the
+// display thread; only platformBeep is called from the game's thread, and it
+// merely leaves a request for that thread.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <strings.h>
 
-bool platformOpenWindow(std::string_view) { return false; }
-void platformCloseWindow() {}
-void platformShowRows(const FrameBuffer&, const Palette&, const RowFlags&) {}
-void platformPumpEvents() {}
-void platformBeep() {}
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "screen/input.h"
+#include "screen/platform.h"
+#include "screen/platform/sdl_keys.h"
+
+namespace {
+
+struct WindowState {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  bool fullScreen = false;
+  // The whole picture goes out again at the next refresh.
+  bool repaintAll = true;
+  bool screenSaverWasOn = true;
+  KeyTranslation keys;
+  bool audioTried = false;
+  SDL_AudioDeviceID audio = 0;
+  int audioRate = 0;
+};
+
+// Owned by the display thread.
+WindowState window;
+std::array<std::uint32_t, screenWidth * screenHeight> pixels;
+std::atomic<bool> beepRequested{false};
+
+bool showsNothing(const char* driver) {
+  return strcasecmp(driver, "offscreen") == 0 || strcasecmp(driver, "dummy") == 0 || strcasecmp(driver, "evdev") == 0;
+}
+
+// Unless the user names drivers, try only those that can show a window here:
+// SDL would fall back to an invisible one, and an unconnectable Wayland prints.
+void chooseVideoDrivers() {
+  if (SDL_getenv("SDL_VIDEODRIVER")) return;
+  std::string list;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* driver = SDL_GetVideoDriver(i);
+    if (showsNothing(driver)) continue;
+    if (strcasecmp(driver, "wayland") == 0 && !SDL_getenv("WAYLAND_DISPLAY")) continue;
+    if (!list.empty()) list += ',';
+    list += driver;
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, list.empty() ? "none" : list.c_str());
+}
+
+// A driver that shows nothing counts as a window only when asked for by name.
+bool driverShowsSomething() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver) return false;
+  if (!showsNothing(driver)) return true;
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (!asked) return false;
+  std::string list = asked;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    std::size_t end = list.find(',', start);
+    if (end == std::string::npos) end = list.size();
+    if (strcasecmp(list.substr(start, end - start).c_str(), driver) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+// The values of a 32-bit property (atoms, windows), empty when it is not set.
+std::vector<unsigned long> propertyValues(Display* display, ::Window target, const char* name, Atom type) {
+  Atom actualType;
+  int format;
+  unsigned long count, remaining;
+  unsigned char* data = nullptr;
+  std::vector<unsigned long> values;
+  if (XGetWindowProperty(display, target, XInternAtom(display, name, False), 0, 65536, False, type, &actualType,
+                         &format, &count, &remaining, &data) == Success &&
+      data && format == 32) {
+    auto items = reinterpret_cast<unsigned long*>(data);
+    values.assign(items, items + count);
+  }
+  if (data) XFree(data);
+  return values;
+}
+
+// A window manager leaves its properties on the root window when it ends;
+// its check window, a child of the root that names itself, goes with it.
+bool windowManagerRunning(Display* display) {
+  ::Window root = DefaultRootWindow(display);
+  auto check = propertyValues(display, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+  if (check.size() != 1) return false;
+  ::Window rootOut, parent, *children = nullptr;
+  unsigned int count = 0;
+  bool alive = false;
+  if (XQueryTree(display, root, &rootOut, &parent, &children, &count)) {
+    for (unsigned int i = 0; i < count; ++i) alive = alive || children[i] == check[0];
+    if (children) XFree(children);
+  }
+  return alive && propertyValues(display, check[0], "_NET_SUPPORTING_WM_CHECK", XA_WINDOW) == check;
+}
+#endif
+
+// On X11 full screen is the window manager's work; without one that offers it
+// SDL would claim the switch while the window stays as it is.
+bool fullScreenPossible() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window.window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+  Display* display = info.info.x11.display;
+  if (!windowManagerRunning(display)) return false;
+  auto supported = propertyValues(display, DefaultRootWindow(display), "_NET_SUPPORTED", XA_ATOM);
+  Atom fullScreenState = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+  for (unsigned long atom : supported) {
+    if (atom == fullScreenState) return true;
+  }
+  return false;
+#else
+  return true;
+#endif
+}
+
+void switchFullScreen() {
+  bool toFullScreen = !window.fullScreen;
+  if (toFullScreen && !fullScreenPossible()) return;
+  if (SDL_GetWindowFlags(window.window) & SDL_WINDOW_MAXIMIZED) SDL_RestoreWindow(window.window);
+  if (SDL_SetWindowFullscreen(window.window, toFullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    SDL_SetWindowFullscreen(window.window, window.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    return;
+  }
+  window.fullScreen = toFullScreen;
+  if (!toFullScreen) SDL_SetWindowSize(window.window, screenWidth, screenHeight);
+  window.repaintAll = true;
+}
+
+void handleWindowEvent(const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      pushKey(closeKey);
+      break;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      // The maximise button asks for full screen; the window itself never grows.
+      if (!window.fullScreen) {
+        SDL_RestoreWindow(window.window);
+        switchFullScreen();
+      }
+      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESIZED:
+      // Resizable only so that the maximise button works: a dragged border springs back.
+      if (!window.fullScreen && (event.data1 != screenWidth || event.data2 != screenHeight)) {
+        SDL_SetWindowSize(window.window, screenWidth, screenHeight);
+      }
+      window.repaintAll = true;
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+      window.repaintAll = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void pushEntries(const KeyEntries& entries) {
+  for (int i = 0; i < entries.count; ++i) pushKey(entries.entries[i]);
+}
+
+bool openAudio() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  SDL_AudioSpec wanted{};
+  wanted.freq = 44100;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 1;
+  wanted.samples = 1024;
+  SDL_AudioSpec obtained{};
+  window.audio = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+  if (!window.audio) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  window.audioRate = obtained.freq;
+  SDL_PauseAudioDevice(window.audio, 0);
+  return true;
+}
+
+// BEL: 1000 Hz for 250 ms, where an audio device exists.
+void serveBeep() {
+  if (!beepRequested.exchange(false, std::memory_order_acq_rel)) return;
+  if (!window.audioTried) {
+    window.audioTried = true;
+    openAudio();
+  }
+  if (!window.audio) return;
+  std::vector<std::int16_t> samples(static_cast<std::size_t>(window.audioRate / 4));
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    double phase = std::fmod(static_cast<double>(i) * 1000.0 / window.audioRate, 1.0);
+    samples[i] = phase < 0.5 ? 6000 : -6000;
+  }
+  SDL_ClearQueuedAudio(window.audio);
+  SDL_QueueAudio(window.audio, samples.data(), static_cast<Uint32>(samples.size() * sizeof(std::int16_t)));
+}
+
+void destroyWindow() {
+  if (window.texture) SDL_DestroyTexture(window.texture);
+  if (window.renderer) SDL_DestroyRenderer(window.renderer);
+  if (window.window) SDL_DestroyWindow(window.window);
+  window.texture = nullptr;
+  window.renderer = nullptr;
+  window.window = nullptr;
+}
+
+}  // namespace
+
+bool platformOpenWindow(std::string_view title) {
+  window = WindowState{};
+  // The close button becomes a key, and Ctrl+C or SIGTERM end the program
+  // as in any terminal program; SDL would turn either into a quit event.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The screen saver is switched off for the window's lifetime below, not for SDL's.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // The software renderer on plain X11 keeps the 10 ms period where OpenGL
+  // runs on llvmpipe (Xvfb, machines without a GPU).
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  chooseVideoDrivers();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (!driverShowsSomething()) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+    return false;
+  }
+  std::string name(title);
+  window.window = SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenWidth,
+                                   screenHeight, SDL_WINDOW_RESIZABLE);
+  if (!window.window) {
+    window.window = SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenWidth,
+                                     screenHeight, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    window.fullScreen = window.window != nullptr;
+  }
+  if (window.window) {
+    SDL_SetWindowMinimumSize(window.window, screenWidth, screenHeight);
+    window.renderer = SDL_CreateRenderer(window.window, -1, 0);
+  }
+  if (window.renderer) {
+    // Full screen: the largest whole factor that fits, centred on black.
+    SDL_RenderSetLogicalSize(window.renderer, screenWidth, screenHeight);
+    SDL_RenderSetIntegerScale(window.renderer, SDL_TRUE);
+    window.texture = SDL_CreateTexture(window.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                       screenWidth, screenHeight);
+  }
+  if (!window.texture) {
+    destroyWindow();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+    return false;
+  }
+  window.screenSaverWasOn = SDL_IsScreenSaverEnabled();
+  SDL_DisableScreenSaver();
+  SDL_RaiseWindow(window.window);
+  SDL_SetWindowInputFocus(window.window);
+  return true;
+}
+
+void platformCloseWindow() {
+  if (window.audio) {
+    SDL_CloseAudioDevice(window.audio);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  if (window.screenSaverWasOn) SDL_EnableScreenSaver();
+  destroyWindow();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_Quit();
+  window = WindowState{};
+}
+
+void platformShowRows(const FrameBuffer& frame, const Palette& palette, const RowFlags& changedRows) {
+  if (!window.texture) return;
+  int first = -1;
+  int last = -1;
+  for (int y = 0; y < screenHeight; ++y) {
+    if (!changedRows[y] && !window.repaintAll) continue;
+    if (first < 0) first = y;
+    last = y;
+  }
+  if (first < 0) return;
+  std::array<std::uint32_t, 256> colors;
+  for (int i = 0; i < 256; ++i) {
+    colors[i] = 0xFF000000u | (std::uint32_t{palette[i].red} << 16) | (std::uint32_t{palette[i].green} << 8) |
+                palette[i].blue;
+  }
+  for (int y = first; y <= last; ++y) {
+    if (!changedRows[y] && !window.repaintAll) continue;
+    const std::uint8_t* source = &frame[y * screenWidth];
+    std::uint32_t* target = &pixels[y * screenWidth];
+    for (int x = 0; x < screenWidth; ++x) target[x] = colors[source[x]];
+  }
+  SDL_Rect rows{0, first, screenWidth, last - first + 1};
+  SDL_UpdateTexture(window.texture, &rows, &pixels[first * screenWidth], screenWidth * 4);
+  SDL_SetRenderDrawColor(window.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(window.renderer);
+  SDL_RenderCopy(window.renderer, window.texture, nullptr, nullptr);
+  SDL_RenderPresent(window.renderer);
+  window.repaintAll = false;
+}
+
+void platformPumpEvents() {
+  if (!window.window) return;
+  serveBeep();
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    if (event.type == SDL_KEYDOWN && !event.key.repeat && (event.key.keysym.mod & KMOD_ALT) &&
+        (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)) {
+      switchFullScreen();
+    } else if (event.type == SDL_WINDOWEVENT) {
+      handleWindowEvent(event.window);
+    }
+    pushEntries(translateKeyEvent(window.keys, event));
+  }
+  pushEntries(finishKeyEvents(window.keys));
+}
+
+void platformBeep() { beepRequested.store(true, std::memory_order_release); }

@@ -1,0 +1,308 @@
+// The real SDL2 window under an X server: what X reports about it, what a
+// screenshot shows, and keys typed with xdotool.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "screen/display.h"
+#include "screen/input.h"
+
+// Xlib's macros (None, Bool) would clash with the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const char* const programPath = "/opt/games/pigment-window.test";
+const char* const title = "pigment-window";
+
+// Polls until the condition holds; generous, as the machine may be loaded.
+bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit = 20s) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return condition();
+}
+
+std::optional<std::string> windowName(Display* display, Window window) {
+  char* name = nullptr;
+  if (!XFetchName(display, window, &name) || !name) return std::nullopt;
+  std::string result = name;
+  XFree(name);
+  return result;
+}
+
+// The client window with the given title, searched below any frames a window manager added.
+Window findWindow(Display* display, Window parent, const std::string& name) {
+  Window root, parentOut, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, parent, &root, &parentOut, &children, &count)) return None;
+  Window found = None;
+  for (unsigned int i = 0; i < count && found == None; ++i) {
+    if (windowName(display, children[i]) == name) found = children[i];
+    else found = findWindow(display, children[i], name);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+bool isViewable(Display* display, Window window) {
+  XWindowAttributes attributes;
+  return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+struct Size {
+  int width, height;
+  bool operator==(const Size&) const = default;
+};
+
+Size windowSize(Display* display, Window window) {
+  XWindowAttributes attributes;
+  XGetWindowAttributes(display, window, &attributes);
+  return {attributes.width, attributes.height};
+}
+
+// The colour of one pixel of a window, from a screenshot of it.
+Rgb pixelAt(Display* display, Window window, int x, int y) {
+  XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!image) return {1, 2, 3};
+  unsigned long pixel = XGetPixel(image, 0, 0);
+  auto channel = [&](unsigned long mask) {
+    int shift = 0;
+    while (mask && !(mask & 1)) {
+      mask >>= 1;
+      ++shift;
+    }
+    return static_cast<std::uint8_t>(((pixel >> shift) & mask) * 255 / mask);
+  };
+  Rgb result{channel(image->red_mask), channel(image->green_mask), channel(image->blue_mask)};
+  XDestroyImage(image);
+  return result;
+}
+
+void sendDeleteRequest(Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.format = 32;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XSync(display, False);
+}
+
+// Asks the window manager to maximise, as its maximise button does.
+void sendMaximiseRequest(Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.format = 32;
+  event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+  event.xclient.data.l[0] = 1;
+  event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+  event.xclient.data.l[2] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+  event.xclient.data.l[3] = 1;
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XSync(display, False);
+}
+
+// Running, not merely remembered: a window manager that ended leaves its root properties behind.
+bool windowManagerRunning(Display* display) {
+  Window root = DefaultRootWindow(display);
+  Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  auto checkWindow = [&](Window w) {
+    Atom type;
+    int format;
+    unsigned long count, remaining;
+    unsigned char* data = nullptr;
+    Window result = None;
+    if (XGetWindowProperty(display, w, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &remaining, &data) ==
+            Success &&
+        data && count == 1) {
+      result = *reinterpret_cast<Window*>(data);
+    }
+    if (data) XFree(data);
+    return result;
+  };
+  Window wm = checkWindow(root);
+  if (wm == None) return false;
+  Window rootOut, parent, *children = nullptr;
+  unsigned int count = 0;
+  bool alive = false;
+  if (XQueryTree(display, root, &rootOut, &parent, &children, &count)) {
+    for (unsigned int i = 0; i < count; ++i) alive = alive || children[i] == wm;
+    if (children) XFree(children);
+  }
+  return alive && checkWindow(wm) == wm;
+}
+
+void xdotool(const std::string& arguments) {
+  std::string command = "xdotool " + arguments;
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// The next key entry, waited for.
+KeyString nextKey() {
+  KeyString key;
+  waitFor([&] { return !(key = readKey()).empty(); });
+  return key;
+}
+
+const KeyString upKey{'\0', 72};
+const KeyString f1Key{'\0', 59};
+const KeyString closeKeyString{'\0', 107};
+
+constexpr int probeIndex = 200;
+const Rgb probeColor{64, 129, 255};  // 6-bit (16, 32, 63)
+
+class SdlWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server (DISPLAY unset)";
+    XInitThreads();
+    display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    char* argv[] = {const_cast<char*>(programPath), nullptr};
+    startUpLayer(1, argv);
+    resetKeyBuffer();
+    setScreenMode(13);
+    ASSERT_NE(graphicsScreen, nullptr) << "the window did not open";
+    ASSERT_TRUE(waitFor([&] {
+      window = findWindow(display, DefaultRootWindow(display), title);
+      return window != None && isViewable(display, window);
+    })) << "no mapped window titled " << title;
+  }
+
+  void TearDown() override {
+    if (graphicsScreen) setScreenMode(0);
+    if (display) {
+      EXPECT_TRUE(waitFor([&] { return findWindow(display, DefaultRootWindow(display), title) == None; }))
+          << "the window outlived setScreenMode(0)";
+      XCloseDisplay(display);
+    }
+  }
+
+  // A block of the probe colour at x 100..139, y 50..59 on black.
+  void drawProbe() {
+    setPaletteEntry(probeIndex, 0x3F2010);
+    DisplayGuard guard(displayLock);
+    for (int y = 50; y < 60; ++y) {
+      for (int x = 100; x < 140; ++x) graphicsScreen->frame[y * screenWidth + x] = probeIndex;
+    }
+    markRowsChanged(50, 59);
+  }
+
+  // Waits until the window shows screen pixel (x, y) in the colour, at the given scale and offset.
+  bool shows(Window target, int x, int y, Rgb color, int scale = 1, int left = 0, int top = 0) {
+    return waitFor([&] { return pixelAt(display, target, left + x * scale, top + y * scale) == color; });
+  }
+
+  Display* display = nullptr;
+  Window window = None;
+};
+
+TEST_F(SdlWindow, OpensShowsThePaletteAndTakesKeysAndCloseRequests) {
+  EXPECT_EQ(windowSize(display, window), (Size{320, 200}));
+  EXPECT_EQ(windowName(display, window), title);
+  XSizeHints hints;
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(display, window, &hints, &supplied));
+  EXPECT_TRUE(hints.flags & PMinSize);
+  EXPECT_EQ(hints.min_width, 320);
+  EXPECT_EQ(hints.min_height, 200);
+
+  drawProbe();
+  EXPECT_TRUE(shows(window, 100, 50, probeColor));
+  EXPECT_TRUE(shows(window, 139, 59, probeColor));
+  EXPECT_EQ(pixelAt(display, window, 99, 50), (Rgb{0, 0, 0}));
+  EXPECT_EQ(pixelAt(display, window, 100, 60), (Rgb{0, 0, 0}));
+
+  // A palette change recolours pixels already drawn.
+  setPaletteEntry(probeIndex, 0x00003F);
+  EXPECT_TRUE(shows(window, 120, 55, (Rgb{255, 0, 0})));
+
+  xdotool("key a shift+b Up F1 Escape alt+x F10 Shift_L ctrl+c");
+  EXPECT_EQ(nextKey(), "a");
+  EXPECT_EQ(nextKey(), "B");
+  EXPECT_EQ(nextKey(), upKey);
+  EXPECT_EQ(nextKey(), f1Key);
+  EXPECT_EQ(nextKey(), "\x1b");
+  EXPECT_EQ(nextKey(), "\x03");  // Alt+x, F10 and Shift added nothing in between
+
+  sendDeleteRequest(display, window);
+  EXPECT_EQ(nextKey(), closeKeyString);
+  EXPECT_TRUE(isViewable(display, window));
+  EXPECT_NE(graphicsScreen, nullptr);
+  EXPECT_EQ(readKey(), "");
+}
+
+TEST_F(SdlWindow, BorderDragsSpringBack) {
+  XResizeWindow(display, window, 400, 300);
+  XSync(display, False);
+  xdotool("key z");
+  EXPECT_EQ(nextKey(), "z");
+  EXPECT_TRUE(waitFor([&] { return windowSize(display, window) == Size{320, 200}; }))
+      << windowSize(display, window).width << "x" << windowSize(display, window).height;
+}
+
+// Without a window manager X11 offers no full screen: the window stays as it is.
+TEST_F(SdlWindow, WithoutWindowManagerAltEnterKeepsTheWindow) {
+  if (windowManagerRunning(display)) GTEST_SKIP() << "a window manager is running";
+  drawProbe();
+  ASSERT_TRUE(shows(window, 100, 50, probeColor));
+  xdotool("key alt+Return z");
+  EXPECT_EQ(nextKey(), "z");  // Alt+Enter itself added nothing
+  EXPECT_EQ(windowSize(display, window), (Size{320, 200}));
+  EXPECT_TRUE(shows(window, 100, 50, probeColor));
+  EXPECT_EQ(pixelAt(display, window, 0, 0), (Rgb{0, 0, 0}));
+}
+
+// Full screen is the window manager's work on X11: run under one (openbox).
+TEST_F(SdlWindow, FullScreenScalesByWholeFactorsAndComesBack) {
+  if (!windowManagerRunning(display)) GTEST_SKIP() << "full screen needs a window manager";
+  drawProbe();
+  ASSERT_TRUE(shows(window, 100, 50, probeColor));
+  Window root = DefaultRootWindow(display);
+  Size screen = windowSize(display, root);
+  int scale = std::min(screen.width / 320, screen.height / 200);
+  int left = (screen.width - 320 * scale) / 2;
+  int top = (screen.height - 200 * scale) / 2;
+
+  auto expectFullScreen = [&] {
+    ASSERT_TRUE(waitFor([&] { return windowSize(display, window) == screen; }));
+    EXPECT_TRUE(shows(root, 100, 50, probeColor, scale, left, top));
+    EXPECT_EQ(pixelAt(display, root, left + 100 * scale + scale - 1, top + 50 * scale + scale - 1), probeColor);
+    EXPECT_EQ(pixelAt(display, root, left + 100 * scale - 1, top + 50 * scale), (Rgb{0, 0, 0}));
+    EXPECT_EQ(pixelAt(display, root, left + 140 * scale, top + 59 * scale), (Rgb{0, 0, 0}));
+    EXPECT_EQ(pixelAt(display, root, left + 139 * scale + scale - 1, top + 59 * scale + scale - 1), probeColor);
+  };
+  auto expectWindowed = [&] {
+    ASSERT_TRUE(waitFor([&] { return windowSize(display, window) == Size{320, 200}; }));
+    EXPECT_TRUE(shows(window, 100, 50, probeColor));
+    EXPECT_TRUE(shows(window, 139, 59, probeColor));
+  };
+
+  xdotool("key alt+Return");
+  expectFullScreen();
+  xdotool("key alt+Return");
+  expectWindowed();
+
+  sendMaximiseRequest(display, window);
+  expectFullScreen();
+  xdotool("key alt+Return");
+  expectWindowed();
+  EXPECT_EQ(readKey(), "");
+}
+
+}  // namespace
