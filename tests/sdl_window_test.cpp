@@ -17,6 +17,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+// SDL inhibits the screen saver over D-Bus, and libdbus keeps a buffer past shutdown.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 using namespace std::chrono_literals;
