@@ -15,6 +15,7 @@ struct Replay {
   ReplayOptions options;
   std::vector<ReplayEvent> events;
   std::size_t next = 0;
+  std::function<void(double)> watch;
 };
 
 Replay replay;
@@ -68,12 +69,14 @@ void onPoll() {
   while (replay.next < replay.events.size() && now >= replay.events[replay.next].time) {
     apply(replay.events[replay.next++]);
   }
+  if (replay.watch) replay.watch(now);
 }
 
 }  // namespace
 
-void startReplay(const ReplayOptions& options, std::vector<ReplayEvent> events) {
-  replay = Replay{options, std::move(events), 0};
+void startReplay(const ReplayOptions& options, std::vector<ReplayEvent> events,
+                 std::function<void(double)> watch) {
+  replay = Replay{options, std::move(events), 0, std::move(watch)};
   headlessSetClock(options.uptime);
   headlessSetTick(options.tick);
   headlessSetPollHook(onPoll);

@@ -2,6 +2,7 @@
 // The headless replay driver: a script of timed keys and pictures played
 // against the real game on the headless platform's virtual clock. Shared by
 // pigment-replay and the end-to-end tests.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,5 +37,7 @@ std::string parseReplayScript(std::string_view text, std::vector<ReplayEvent>& e
 
 // Sets the virtual clock and tick, and applies the events at the keyboard
 // polls that reach their times. The process ends at `stop` (0), past the
-// limit (3) or on a shot that cannot be written (2).
-void startReplay(const ReplayOptions& options, std::vector<ReplayEvent> events);
+// limit (3) or on a shot that cannot be written (2). A test may watch every
+// poll, after the due events, with the virtual time.
+void startReplay(const ReplayOptions& options, std::vector<ReplayEvent> events,
+                 std::function<void(double)> watch = {});
