@@ -2,6 +2,7 @@
 
 #include <fpu_control.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cstdio>
 #include <cstdlib>
@@ -85,30 +86,23 @@ void openGraphics() {
 
 }  // namespace
 
+thread_local int DisplayLock::depth_ = 0;
+
 void DisplayLock::lock() {
-  auto self = std::this_thread::get_id();
-  if (owner_.load(std::memory_order_relaxed) == self) {
-    ++depth_;
-    return;
-  }
+  if (depth_++ > 0) return;
   while (displayWaiting_.load(std::memory_order_acquire)) std::this_thread::yield();
   mutex_.lock();
-  owner_.store(self, std::memory_order_relaxed);
-  depth_ = 1;
 }
 
 void DisplayLock::unlock() {
-  if (--depth_ > 0) return;
-  owner_.store(std::thread::id{}, std::memory_order_relaxed);
-  mutex_.unlock();
+  if (--depth_ == 0) mutex_.unlock();
 }
 
 void DisplayLock::lockForDisplay() {
+  if (depth_++ > 0) return;
   displayWaiting_.store(true, std::memory_order_release);
   mutex_.lock();
   displayWaiting_.store(false, std::memory_order_release);
-  owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
-  depth_ = 1;
 }
 
 void markRowsChanged(int firstRow, int lastRow) {
@@ -173,16 +167,29 @@ void endProgram(int status) {
 }
 
 void runDisplayCycle() {
-  std::unique_lock<DisplayLock> guard(displayLock, std::defer_lock);
-  if (platformRunsDisplayThread) {
-    displayLock.lockForDisplay();
-    guard = std::unique_lock<DisplayLock>(displayLock, std::adopt_lock);
-  } else {
-    guard.lock();
+  ScreenState* screen;
+  {
+    std::unique_lock<DisplayLock> guard(displayLock, std::defer_lock);
+    if (platformRunsDisplayThread) {
+      displayLock.lockForDisplay();
+      guard = std::unique_lock<DisplayLock>(displayLock, std::adopt_lock);
+    } else {
+      guard.lock();
+    }
+    screen = graphicsScreen;
+    if (!screen) return;
+    for (int y = 0; y < screenHeight; ++y) {
+      if (!screen->changedRows[y]) continue;
+      auto row = screen->frame.begin() + y * screenWidth;
+      std::copy(row, row + screenWidth, screen->shown.frame.begin() + y * screenWidth);
+    }
+    screen->shown.palette = screen->palette;
+    screen->shown.rows = screen->changedRows;
+    screen->changedRows.fill(false);
   }
-  if (!graphicsScreen) return;
-  platformShowRows(graphicsScreen->frame, graphicsScreen->palette, graphicsScreen->changedRows);
-  graphicsScreen->changedRows.fill(false);
+  // The screen state outlives the cycle: it is released only after the
+  // display thread has ended.
+  platformShowRows(screen->shown.frame, screen->shown.palette, screen->shown.rows);
   platformPumpEvents();
 }
 

@@ -44,15 +44,22 @@ struct ScreenState {
   TextState text;
   float defaultAspect = 0;
   std::string windowTitle;
+  // The display side's copy of what it shows next: taken under the lock,
+  // shown after releasing it, so a slow present never holds up the game.
+  struct {
+    FrameBuffer frame{};
+    Palette palette{};
+    RowFlags rows{};
+  } shown;
 };
 
 // The open graphics screen, or null while text goes to the console.
 extern ScreenState* graphicsScreen;
 
-// Re-entrant for the game's thread. The display thread takes it once per
-// cycle through lockForDisplay, and a game thread that keeps re-taking it in a
-// busy loop steps aside while the display thread waits, so a refresh is never
-// starved.
+// Re-entrant on every thread (there is one such lock: the nesting depth is
+// per thread). The display thread takes it once per cycle through
+// lockForDisplay, and a game thread that keeps re-taking it in a busy loop
+// steps aside while the display thread waits, so a refresh is never starved.
 class DisplayLock {
  public:
   void lock();
@@ -61,9 +68,8 @@ class DisplayLock {
 
  private:
   std::mutex mutex_;
-  std::atomic<std::thread::id> owner_{};
-  int depth_ = 0;
   std::atomic<bool> displayWaiting_{false};
+  static thread_local int depth_;
 };
 
 // Held by every operation that writes pixels, the palette, the row flags or
@@ -95,7 +101,8 @@ void setConsoleTextColor(int foreground, std::optional<int> background = {});
 // Closes a window still open (console untouched) and ends the process.
 [[noreturn]] void endProgram(int status);
 
-// One refresh: shows changed rows, clears their flags, handles window events.
+// One refresh: copies the changed rows under the lock and clears their flags,
+// then shows them and handles the window's events.
 void runDisplayCycle();
 
 // The window title for a program path: no directory, no last extension.
