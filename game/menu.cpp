@@ -25,7 +25,7 @@ KeyString chooseAnalyte() {
     KeyString k = readKey();
     // The string range test admits exactly the one-byte strings "1" to "6".
     if (compareStrings(k, "1") >= 0 && compareStrings(k, "6") <= 0) return k;
-    if (k == "\x1b") quitProgram();
+    if (compareStrings(k, "\x1b") == 0) quitProgram();
   }
 }
 
