@@ -172,7 +172,10 @@ void drain(KeyDecoder& decoder, std::vector<int>& entries) {
     Parse parse = parseKey(decoder.pending.data(), decoder.length);
     if (parse.length == 0) {
       // Longer than any key: not one we know.
-      if (decoder.length == static_cast<int>(decoder.pending.size())) decoder.length = 0;
+      if (decoder.length == static_cast<int>(decoder.pending.size())) {
+        decoder.length = 0;
+        decoder.skipping = true;
+      }
       return;
     }
     if (parse.entry == -1) entries.push_back(0);
@@ -185,8 +188,14 @@ void drain(KeyDecoder& decoder, std::vector<int>& entries) {
 
 void decodeTerminalKeys(KeyDecoder& decoder, std::string_view bytes, double now, std::vector<int>& entries) {
   for (char byte : bytes) {
+    auto b = static_cast<std::uint8_t>(byte);
+    if (decoder.skipping) {
+      if (b >= 0x20 && b <= 0x3F) continue;
+      decoder.skipping = false;
+      if (b >= 0x40 && b <= 0x7E) continue;  // its final byte
+    }
     if (decoder.length == 0) decoder.since = now;
-    decoder.pending[decoder.length++] = static_cast<std::uint8_t>(byte);
+    decoder.pending[decoder.length++] = b;
     drain(decoder, entries);
   }
   if (decoder.length > 0 && now - decoder.since >= escapeTimeout) {

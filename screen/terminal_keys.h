@@ -12,6 +12,8 @@ struct KeyDecoder {
   std::array<std::uint8_t, 32> pending{};
   int length = 0;
   double since = 0;
+  // Skipping the rest of a sequence too long to be a key.
+  bool skipping = false;
 };
 
 // How long a lone Esc waits for the rest of a sequence before it counts as

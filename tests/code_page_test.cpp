@@ -1,0 +1,40 @@
+#include "screen/code_page.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+namespace {
+
+// The table against the C library's own conversion of code page 437.
+TEST(CodePage, UpperHalfMatchesTheSystemConversion) {
+  iconv_t convert = iconv_open("UTF-32LE", "IBM437");
+  if (convert == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "no IBM437 conversion in this C library";
+  for (int code = 128; code < 256; ++code) {
+    char in = static_cast<char>(code);
+    char32_t out = 0;
+    char* inPointer = &in;
+    char* outPointer = reinterpret_cast<char*>(&out);
+    std::size_t inLeft = 1, outLeft = sizeof out;
+    ASSERT_NE(iconv(convert, &inPointer, &inLeft, &outPointer, &outLeft), static_cast<std::size_t>(-1)) << code;
+    EXPECT_EQ(unicodeOfCodePage437(code), out) << code;
+  }
+  iconv_close(convert);
+}
+
+TEST(CodePage, TypedCharactersComeBackAsTheirCodes) {
+  for (int code = 32; code < 256; ++code) {
+    if (code == 127) continue;
+    EXPECT_EQ(codePage437OfUnicode(unicodeOfCodePage437(code)), code) << code;
+  }
+  EXPECT_EQ(codePage437OfUnicode(U'\u263A'), -1) << "the control codes' symbols are not typed characters";
+  EXPECT_EQ(unicodeOfCodePage437(0), U' ');
+  EXPECT_EQ(unicodeOfCodePage437(1), U'\u263A');
+}
+
+TEST(CodePage, Utf8) {
+  std::string out;
+  for (char32_t c : {U'A', U'\u00E9', U'\u2591', U'\U0001F600'}) appendUtf8(out, c);
+  EXPECT_EQ(out, "A\xc3\xa9\xe2\x96\x91\xf0\x9f\x98\x80");
+}
+
+}  // namespace
