@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# The game with no display, in a tmux pane: title, menu, briefing, count-down,
+# pause, quit with Esc; then ended by signals. Each time the terminal must be
+# given back as it was found. Waits on what the pane shows, never on time alone.
+set -euo pipefail
+game=$(realpath "$1")
+command -v tmux >/dev/null || { echo "tmux is not installed" >&2; exit 1; }
+
+work=$(mktemp -d)
+# A private tmux server for each scenario.
+scenario=0
+tmuxCall() { tmux -L "pigment-terminal-$$-$scenario" -f /dev/null "$@"; }
+cleanup() {
+  tmuxCall kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- the pane shows:" >&2
+  tmuxCall capture-pane -p -t play >&2 || true
+  if [ -s "$work/stderr" ]; then
+    echo "--- the game's standard error:" >&2
+    cat "$work/stderr" >&2
+  fi
+  exit 1
+}
+
+pane() { tmuxCall capture-pane -p -t play; }
+paneValue() { tmuxCall display-message -p -t play "$1"; }
+
+# waitUntil DESCRIPTION COMMAND...: polls until COMMAND succeeds (a loaded
+# machine and sanitizer builds are slow, so the limit is generous).
+waitUntil() {
+  local what=$1
+  shift
+  local deadline=$((SECONDS + 90))
+  until "$@"; do
+    ((SECONDS < deadline)) || fail "timed out waiting for $what"
+    sleep 0.05
+  done
+}
+paneShows() { pane | grep -qF -- "$1"; }
+paneLacks() { ! pane | grep -qF -- "$1"; }
+fileExists() { [ -s "$1" ]; }
+
+# start NAME [STDIN]: a fresh pane running the game; records stty before and
+# after, the game's exit status and pid.
+start() {
+  local name=$1 input=${2:-}
+  rm -f "$work"/{before,after,status,pid,stderr,resumed}
+  cat >"$work/run.sh" <<SCRIPT
+cd "$work"
+# Ctrl+C goes to the whole foreground group: this shell carries on after it.
+trap : INT
+stty -a > before
+sh -c 'echo \$\$ > pid; exec env -u DISPLAY -u WAYLAND_DISPLAY "$game" 2> stderr $input'
+echo \$? > status
+stty -a > after
+read line
+printf 'AFTER'
+echo done > resumed
+exec sleep 600
+SCRIPT
+  tmuxCall kill-server 2>/dev/null || true
+  scenario=$((scenario + 1))
+  tmuxCall new-session -d -s play -x 80 -y 30 "sh $work/run.sh"
+  echo "== $name"
+}
+
+# The terminal after the game: the same termios, out of the game's screen,
+# cursor shown, and echo back (what is typed appears, in light grey).
+checkGivenBack() {
+  waitUntil "the game's exit status" fileExists "$work/status"
+  waitUntil "stty after the game" fileExists "$work/after"
+  diff "$work/before" "$work/after" >&2 || fail "stty -a differs after the game"
+  [ "$(paneValue '#{alternate_on}')" = 0 ] || fail "still on the game's screen"
+  [ "$(paneValue '#{cursor_flag}')" = 1 ] || fail "the cursor is hidden"
+}
+
+checkEchoInLightGrey() {
+  tmuxCall send-keys -t play "typed" Enter
+  waitUntil "the shell to go on" fileExists "$work/resumed"
+  tmuxCall capture-pane -p -e -t play | grep -qF $'\e[37mtyped' || fail "typed text is not echoed in light grey"
+}
+
+start "a whole path through the game, quit with Esc"
+waitUntil "the title" paneShows "ULTIMATE PAPER PIGMENT SEPARATION"
+[ "$(pane | sed -n 12p)" = "   ULTIMATE PAPER PIGMENT SEPARATION" ] || fail "the title is not at row 12, column 4"
+[ "$(pane | sed -n 14p)" = "         PRESS ANY KEY TO START" ] || fail "the prompt is not at row 14, column 10"
+tmuxCall send-keys -t play x
+waitUntil "the menu" paneShows "PRESS RELEVANT NUMBER."
+waitUntil "the menu's last entry" paneShows " 6 CHLOROPHYLL"
+tmuxCall send-keys -t play 6
+waitUntil "the briefing" paneShows "YOU HAVE THE SKILL AND EQUIPMENT FOR"
+tmuxCall send-keys -t play Space
+waitUntil "the count-down" paneShows "READY..."
+waitUntil "the run" paneShows "TIME 0:0"
+tmuxCall send-keys -t play p
+waitUntil "the pause" paneShows "PAUSED"
+[ "$(pane | sed -n 24p)" = "PAUSED" ] || fail "PAUSED is not on row 24"
+tmuxCall send-keys -t play P
+waitUntil "the end of the pause" paneLacks "PAUSED"
+tmuxCall send-keys -t play Escape
+checkGivenBack
+[ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status"), not 0"
+[ "$(paneValue '#{cursor_x},#{cursor_y}')" = "0,0" ] || fail "the cursor is not top-left"
+[ -z "$(pane | tr -d ' \n')" ] || fail "the terminal is not cleared"
+checkEchoInLightGrey
+
+for signal in TERM HUP; do
+  start "ended by SIG$signal on the title"
+  waitUntil "the title" paneShows "ULTIMATE PAPER PIGMENT SEPARATION"
+  kill -s "$signal" "$(cat "$work/pid")"
+  checkGivenBack
+  status=$(cat "$work/status")
+  [ "$status" -gt 128 ] || fail "exit status $status after SIG$signal: the signal did not end it"
+done
+
+start "ended by Ctrl+C in a run"
+waitUntil "the title" paneShows "ULTIMATE PAPER PIGMENT SEPARATION"
+tmuxCall send-keys -t play x
+waitUntil "the menu" paneShows " 6 CHLOROPHYLL"
+tmuxCall send-keys -t play 6 x
+waitUntil "the run" paneShows "TIME 0:0"
+tmuxCall send-keys -t play C-c
+checkGivenBack
+[ "$(cat "$work/status")" = 130 ] || fail "exit status $(cat "$work/status") after Ctrl+C"
+
+start "standard input not a terminal" "< /dev/null"
+waitUntil "the title" paneShows "ULTIMATE PAPER PIGMENT SEPARATION"
+tmuxCall send-keys -t play x
+# Nothing reads the key: the title stays. A short look, then the signal ends it.
+sleep 0.5
+paneShows "ULTIMATE PAPER PIGMENT SEPARATION" || fail "the title went away with no keyboard"
+kill -s TERM "$(cat "$work/pid")"
+checkGivenBack
