@@ -12,6 +12,8 @@ scenario=0
 tmuxCall() { tmux -L "pigment-terminal-$$-$scenario" -f /dev/null "$@"; }
 cleanup() {
   tmuxCall kill-server 2>/dev/null || true
+  # A killed server can leave its socket behind.
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/pigment-terminal-$$-"*
   rm -rf "$work"
 }
 trap cleanup EXIT
