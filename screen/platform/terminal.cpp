@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 
@@ -18,9 +19,11 @@ constexpr char giveScreen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 termios found;
-// Read by the signal handler.
-volatile sig_atomic_t keyboardTaken = 0;
-volatile sig_atomic_t screenTaken = 0;
+// Shared with the signal handler and the terminal thread; lock-free, so
+// safe in a handler.
+std::atomic<bool> keyboardTaken{false};
+std::atomic<bool> screenTaken{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 struct sigaction previousActions[3];
 bool handlersInstalled[3] = {};
 bool exitHookRegistered = false;
@@ -37,14 +40,9 @@ void writeAll(const char* bytes, std::size_t length) {
 
 // Async-signal-safe: termios and write only.
 void giveBack() {
-  if (keyboardTaken) {
-    keyboardTaken = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &found);
-  }
-  if (screenTaken) {
-    screenTaken = 0;
-    writeAll(giveScreen, sizeof giveScreen - 1);
-  }
+  if (keyboardTaken.exchange(false)) tcsetattr(STDIN_FILENO, TCSANOW, &found);
+  // Cleared first, so that the terminal thread writes nothing after this.
+  if (screenTaken.exchange(false)) writeAll(giveScreen, sizeof giveScreen - 1);
 }
 
 void onEndingSignal(int signalNumber) {
@@ -79,7 +77,7 @@ void removeHandlers() {
 }  // namespace
 
 TerminalAccess platformTakeTerminal() {
-  if (keyboardTaken || screenTaken) return {keyboardTaken != 0, screenTaken != 0};
+  if (keyboardTaken || screenTaken) return {keyboardTaken, screenTaken};
   TerminalAccess access;
   access.keyboard = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &found) == 0;
   access.screen = isatty(STDOUT_FILENO);
@@ -96,14 +94,14 @@ TerminalAccess platformTakeTerminal() {
     keys.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
     keys.c_cc[VMIN] = 0;
     keys.c_cc[VTIME] = 0;
-    keyboardTaken = 1;
+    keyboardTaken = true;
     if (tcsetattr(STDIN_FILENO, TCSANOW, &keys) != 0) {
-      keyboardTaken = 0;
+      keyboardTaken = false;
       access.keyboard = false;
     }
   }
   if (access.screen) {
-    screenTaken = 1;
+    screenTaken = true;
     writeAll(takeScreen, sizeof takeScreen - 1);
   }
   return access;
