@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
+#include <algorithm>
+#include <sstream>
 
 #include "screen/input.h"
 #include "tests/replay_runner.h"
@@ -145,15 +146,16 @@ TEST(ReplayTool, TracePrintsEverySeedAsSeventeenDigits) {
       "at 6000 key x\nat 6001 key esc\n",
       "--trace");
   EXPECT_EQ(run.status, 0);
-  std::regex line("seed ([0-9.]+)\n");
-  auto begin = std::sregex_iterator(run.out.begin(), run.out.end(), line);
   std::vector<std::string> seeds;
-  for (auto it = begin; it != std::sregex_iterator(); ++it) seeds.push_back((*it)[1]);
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) {
+    ASSERT_TRUE(line.starts_with("seed ")) << line;
+    seeds.push_back(line.substr(5));
+  }
   ASSERT_EQ(seeds.size(), 2u) << run.out;
-  EXPECT_EQ(run.out, "seed " + seeds[0] + "\nseed " + seeds[1] + "\n");
   for (const std::string& seed : seeds) {
-    std::string digits = std::regex_replace(seed, std::regex("\\."), "");
-    EXPECT_EQ(digits.size(), 17u) << seed;
+    EXPECT_EQ(seed.find_first_not_of("0123456789."), std::string::npos) << seed;
+    EXPECT_EQ(std::count_if(seed.begin(), seed.end(), [](char c) { return c >= '0' && c <= '9'; }), 17) << seed;
   }
   EXPECT_NEAR(std::stod(seeds[0]), 3602.0, 0.01);
   EXPECT_NEAR(std::stod(seeds[1]), 6602.0, 0.01);
