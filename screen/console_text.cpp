@@ -128,7 +128,10 @@ void runConsoleCycle() {
       guard.lock();
     }
     for (int entry : typedKeys) pushKey(entry);
-    if (terminal.screen) appendTerminalUpdate(grid.cells, view, output);
+    if (terminal.screen) {
+      if (platformTerminalNeedsRepaint()) view = TerminalView{};
+      appendTerminalUpdate(grid.cells, view, output);
+    }
   }
   // Written outside the lock: a slow terminal must not hold up the game.
   if (!output.empty()) platformWriteTerminal(output);

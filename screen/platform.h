@@ -51,6 +51,9 @@ struct TerminalAccess {
 TerminalAccess platformTakeTerminal();
 // Gives the terminal back as it was found; nothing when it was not taken.
 void platformGiveBackTerminal();
+// True once after the terminal was taken again (after Ctrl+Z) or resized:
+// what it shows is unknown and must be written whole.
+bool platformTerminalNeedsRepaint();
 // The bytes typed since the last call, at most capacity of them; never waits.
 std::size_t platformReadTerminal(char* buffer, std::size_t capacity);
 // Writes to the taken screen; nothing once it has been given back.

@@ -7,6 +7,8 @@ game=$(realpath "$1")
 command -v tmux >/dev/null || { echo "tmux is not installed" >&2; exit 1; }
 
 work=$(mktemp -d)
+# In a LeakSanitizer build: what SDL2 itself keeps is not the game's leak.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$(realpath "$0")")/terminal_play_lsan.supp"
 # A private tmux server for each scenario.
 scenario=0
 tmuxCall() { tmux -L "pigment-terminal-$$-$scenario" -f /dev/null "$@"; }
@@ -54,8 +56,8 @@ start() {
   rm -f "$work"/{before,after,status,pid,stderr,resumed}
   cat >"$work/run.sh" <<SCRIPT
 cd "$work"
-# Ctrl+C goes to the whole foreground group: this shell carries on after it.
-trap : INT
+# Ctrl+C and Ctrl+Z go to the whole foreground group: this shell carries on.
+trap : INT TSTP
 stty -a > before
 sh -c 'echo \$\$ > pid; exec env -u DISPLAY -u WAYLAND_DISPLAY "$game" 2> stderr $input'
 echo \$? > status
@@ -129,6 +131,29 @@ waitUntil "the run" paneShows "TIME 0:0"
 tmuxCall send-keys -t play C-c
 checkGivenBack
 [ "$(cat "$work/status")" = 130 ] || fail "exit status $(cat "$work/status") after Ctrl+C"
+
+start "suspended with Ctrl+Z and continued"
+waitUntil "the title" paneShows "ULTIMATE PAPER PIGMENT SEPARATION"
+# The bottom line never changes: only a repaint brings it back.
+bottomLine=$(pane | sed -n 25p)
+[ -n "$bottomLine" ] || fail "no bottom line on the title"
+tmuxCall send-keys -t play C-z
+alternateOff() { [ "$(paneValue '#{alternate_on}')" = 0 ]; }
+alternateOn() { [ "$(paneValue '#{alternate_on}')" = 1 ]; }
+waitUntil "the terminal given back" alternateOff
+stty -a -F "$(paneValue '#{pane_tty}')" >"$work/stopped"
+diff "$work/before" "$work/stopped" >&2 || fail "stty -a differs while the game is stopped"
+[ "$(paneValue '#{cursor_flag}')" = 1 ] || fail "the cursor is hidden while the game is stopped"
+kill -s CONT "$(cat "$work/pid")"
+waitUntil "the game's screen again" alternateOn
+waitUntil "the title again" paneShows "ULTIMATE PAPER PIGMENT SEPARATION"
+bottomLineBack() { [ "$(pane | sed -n 25p)" = "$bottomLine" ]; }
+waitUntil "the bottom line again" bottomLineBack
+tmuxCall send-keys -t play x
+waitUntil "the menu" paneShows " 6 CHLOROPHYLL"
+tmuxCall send-keys -t play Escape
+checkGivenBack
+[ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status"), not 0"
 
 start "standard input not a terminal" "< /dev/null"
 waitUntil "the title" paneShows "ULTIMATE PAPER PIGMENT SEPARATION"

@@ -74,6 +74,7 @@ TerminalAccess platformTakeTerminal() {
   return {terminalPresent, terminalPresent};
 }
 void platformGiveBackTerminal() { terminalTaken = false; }
+bool platformTerminalNeedsRepaint() { return false; }
 
 std::size_t platformReadTerminal(char* buffer, std::size_t capacity) {
   std::size_t count = terminalTyped.copy(buffer, capacity);

@@ -1,5 +1,5 @@
 // The desktop platform's terminal: termios mode, a screen of its own, and
-// giving both back on every way out, fatal signals included.
+// giving both back on every way out, fatal signals and Ctrl+Z included.
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -16,16 +16,27 @@ namespace {
 constexpr char takeScreen[] = "\x1b[?1049h\x1b[?25l";
 constexpr char giveScreen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 
-constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Ending ones first; then suspend, continue and resize.
+constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH};
+constexpr int handledCount = 6;
+constexpr int endingCount = 3;
 
 termios found;
-// Shared with the signal handler and the terminal thread; lock-free, so
+termios keyMode;
+// What was taken, and what to take again after a suspension.
+bool keyboardWanted = false;
+bool screenWanted = false;
+
+// Shared with the signal handlers and the terminal thread; lock-free, so
 // safe in a handler.
 std::atomic<bool> keyboardTaken{false};
 std::atomic<bool> screenTaken{false};
+std::atomic<bool> suspended{false};
+std::atomic<bool> repaintWanted{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
-struct sigaction previousActions[3];
-bool handlersInstalled[3] = {};
+
+struct sigaction previousActions[handledCount];
+bool handlersInstalled[handledCount] = {};
 bool exitHookRegistered = false;
 
 void writeAll(const char* bytes, std::size_t length) {
@@ -38,38 +49,87 @@ void writeAll(const char* bytes, std::size_t length) {
   }
 }
 
-// Async-signal-safe: termios and write only.
+// The handlers' part: termios and write only, so async-signal-safe.
 void giveBack() {
   if (keyboardTaken.exchange(false)) tcsetattr(STDIN_FILENO, TCSANOW, &found);
   // Cleared first, so that the terminal thread writes nothing after this.
   if (screenTaken.exchange(false)) writeAll(giveScreen, sizeof giveScreen - 1);
 }
 
-void onEndingSignal(int signalNumber) {
-  giveBack();
-  // Ends the process the way the signal would have, once this handler returns.
-  signal(signalNumber, SIG_DFL);
-  raise(signalNumber);
+void take() {
+  if (keyboardWanted && tcsetattr(STDIN_FILENO, TCSANOW, &keyMode) == 0) keyboardTaken = true;
+  if (screenWanted) {
+    writeAll(takeScreen, sizeof takeScreen - 1);
+    screenTaken = true;
+  }
+  repaintWanted = true;
+}
+
+void onSignal(int signalNumber);
+
+// After a stop, SIGTSTP's default was put in place; the handler comes back.
+void reinstallSuspendHandler() {
+  if (!handlersInstalled[endingCount]) return;
+  struct sigaction action{};
+  action.sa_handler = onSignal;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (int other : handledSignals) sigaddset(&action.sa_mask, other);
+  sigaction(SIGTSTP, &action, nullptr);
+}
+
+void onSignal(int signalNumber) {
+  int savedErrno = errno;
+  switch (signalNumber) {
+    case SIGWINCH:
+      repaintWanted = true;
+      break;
+    case SIGCONT:
+      if (suspended.exchange(false)) {
+        take();
+        reinstallSuspendHandler();
+      } else if (keyboardTaken) {
+        // Stopped by SIGSTOP: whoever had the terminal meanwhile may have changed its mode.
+        tcsetattr(STDIN_FILENO, TCSANOW, &keyMode);
+        repaintWanted = true;
+      }
+      break;
+    case SIGTSTP:
+      // Stops the way Ctrl+Z would have; SIGCONT takes the terminal again.
+      giveBack();
+      suspended = true;
+      signal(SIGTSTP, SIG_DFL);
+      raise(SIGTSTP);
+      break;
+    default:
+      // Ends the process the way the signal would have, once this handler returns.
+      giveBack();
+      signal(signalNumber, SIG_DFL);
+      raise(signalNumber);
+      break;
+  }
+  errno = savedErrno;
 }
 
 void installHandlers() {
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < handledCount; ++i) {
     struct sigaction action{};
-    action.sa_handler = onEndingSignal;
+    action.sa_handler = onSignal;
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    for (int other : endingSignals) sigaddset(&action.sa_mask, other);
-    sigaction(endingSignals[i], nullptr, &previousActions[i]);
+    for (int other : handledSignals) sigaddset(&action.sa_mask, other);
+    sigaction(handledSignals[i], nullptr, &previousActions[i]);
     // A signal the program was started to ignore (nohup) stays ignored.
     if (previousActions[i].sa_handler == SIG_IGN) continue;
-    sigaction(endingSignals[i], &action, nullptr);
+    sigaction(handledSignals[i], &action, nullptr);
     handlersInstalled[i] = true;
   }
 }
 
 void removeHandlers() {
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < handledCount; ++i) {
     if (!handlersInstalled[i]) continue;
-    sigaction(endingSignals[i], &previousActions[i], nullptr);
+    sigaction(handledSignals[i], &previousActions[i], nullptr);
     handlersInstalled[i] = false;
   }
 }
@@ -77,40 +137,37 @@ void removeHandlers() {
 }  // namespace
 
 TerminalAccess platformTakeTerminal() {
-  if (keyboardTaken || screenTaken) return {keyboardTaken, screenTaken};
-  TerminalAccess access;
-  access.keyboard = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &found) == 0;
-  access.screen = isatty(STDOUT_FILENO);
-  if (!access.keyboard && !access.screen) return access;
+  if (keyboardWanted || screenWanted) return {keyboardWanted, screenWanted};
+  keyboardWanted = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &found) == 0;
+  screenWanted = isatty(STDOUT_FILENO);
+  if (!keyboardWanted && !screenWanted) return {};
+  if (keyboardWanted) {
+    keyMode = found;
+    keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+    // Enter as CR, and Ctrl+S and Ctrl+Q as keys rather than flow control.
+    keyMode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
+    keyMode.c_cc[VMIN] = 0;
+    keyMode.c_cc[VTIME] = 0;
+  }
   installHandlers();
   if (!exitHookRegistered) {
     exitHookRegistered = true;
     std::atexit(platformGiveBackTerminal);
   }
-  if (access.keyboard) {
-    termios keys = found;
-    keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
-    // Enter as CR, and Ctrl+S and Ctrl+Q as keys rather than flow control.
-    keys.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
-    keys.c_cc[VMIN] = 0;
-    keys.c_cc[VTIME] = 0;
-    keyboardTaken = true;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &keys) != 0) {
-      keyboardTaken = false;
-      access.keyboard = false;
-    }
-  }
-  if (access.screen) {
-    screenTaken = true;
-    writeAll(takeScreen, sizeof takeScreen - 1);
-  }
-  return access;
+  take();
+  keyboardWanted = keyboardTaken;
+  return {keyboardWanted, screenWanted};
 }
 
 void platformGiveBackTerminal() {
   giveBack();
   removeHandlers();
+  keyboardWanted = false;
+  screenWanted = false;
+  suspended = false;
 }
+
+bool platformTerminalNeedsRepaint() { return repaintWanted.exchange(false); }
 
 std::size_t platformReadTerminal(char* buffer, std::size_t capacity) {
   if (!keyboardTaken) return 0;
