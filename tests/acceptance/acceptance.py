@@ -1,0 +1,539 @@
+#!/usr/bin/env python3
+"""Acceptance checks of pigment-separation as a player meets it: the real
+program in a tmux pane, its SDL2 window on a private Xvfb, real key events
+from xdotool, and what the window shows read back from screenshots.
+
+    acceptance.py --program P --probe X --glyphs G --check NAME [--artifacts DIR]
+
+Each check starts its own X server (so lock keys and screen-saver settings
+of one check cannot leak into the next) and stops everything it started."""
+
+import argparse
+import os
+import re
+import signal
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import (CheckFailed, Glyphs, Session, expect, programTitle, screenSize,  # noqa: E402
+                     waitFor)
+
+titleText = "ULTIMATE PAPER PIGMENT SEPARATION"
+prompt = "PRESS ANY KEY TO START"
+
+menuLines = {
+    6: (6, "THIS IS A POWERFUL AND ACCURATE", 15),
+    7: (8, "CHROMATOGRAPHY SIMULATION.", 15),
+    8: (7, "CHOOSE FROM SEVERAL DIFFERENT", 15),
+    9: (4, "ANALYTES AND 'GO GET THAT PIGMENT'", 15),
+    10: (10, "PRESS RELEVANT NUMBER.", 15),
+    12: (14, "1 BLACK MARKER", 6),
+    13: (14, "2 ALIZARIN", 7),
+    14: (14, "3 QUINACRIDONE", 8),
+    15: (14, "4 GAMBOGE", 9),
+    16: (14, "5 INDIGO DYE", 10),
+    17: (14, "6 CHLOROPHYLL", 11),
+    19: (12, "(PRESS ESC TO QUIT)", 15),
+}
+
+
+def refusalLines(name, column):
+    return {10: (3, "YOU DO NOT YET HAVE THE SKILL TO USE", 15), 11: (column, name, 7)}
+
+
+briefingLines = {
+    10: (3, "YOU HAVE THE SKILL AND EQUIPMENT FOR", 15),
+    11: (16, "CHLOROPHYLL", 7),
+    13: (4, "DURING THE GAME, PRESS 'P' TO PAUSE", 15),
+    14: (14, "OR ESC TO QUIT.", 15),
+    16: (10, prompt, 14),
+}
+
+
+def countLines(text, column):
+    return {13: (column, text, 15)}
+
+
+# --- reading screens --------------------------------------------------------
+
+def screenDump(session, shot):
+    return "\n".join(f"{row:2d}|{session.text(shot, row)[0]}|" for row in range(1, 26))
+
+
+def mismatches(session, shot, lines):
+    """Differences between a screenshot and a screen of text lines
+    {row: (column, text, colour)} on black; empty when it matches."""
+    found = []
+    for row in range(1, 26):
+        text, colours = session.text(shot, row)
+        column, want, colour = lines.get(row, (1, "", None))
+        wanted = (" " * (column - 1) + want).ljust(40)
+        if text != wanted:
+            found.append(f"row {row}: {text.rstrip()!r}, expected {wanted.rstrip()!r}")
+            continue
+        wrong = {colours[i] for i, c in enumerate(wanted) if c != " " and colours[i] != colour}
+        if wrong:
+            found.append(f"row {row}: colours {sorted(wrong)}, expected {colour}")
+    return found
+
+
+def showsScreen(session, lines):
+    """A probe for waitFor: the current screenshot when it shows these lines."""
+    def probe():
+        shot = session.shot()
+        return shot if not mismatches(session, shot, lines) else None
+    return probe
+
+
+def waitForScreen(session, what, lines, timeout=20):
+    try:
+        return waitFor(what, showsScreen(session, lines), timeout=timeout)
+    except CheckFailed as failure:
+        shot = session.shot()
+        path = session.keep(shot, what.replace(" ", "-"))
+        raise CheckFailed(f"{failure}; the window shows ({path}):\n{screenDump(session, shot)}\n"
+                          + "\n".join(mismatches(session, shot, lines))) from None
+
+
+def titleColorStart(session, shot):
+    """The colour start s of a title screenshot, or None when the screenshot is
+    no title whose letters, prompt and credit line follow the colour rule for
+    one single s."""
+    letters, colours = session.text(shot, 12)
+    if letters != (" " * 3 + titleText).ljust(40):
+        return None
+    starts = {(colours[p + 2] - 1 + p - 1) % 14 + 1 for p in range(1, 34) if titleText[p - 1] != " "}
+    if len(starts) != 1:
+        return None
+    s = starts.pop()
+    promptText, promptColours = session.text(shot, 14)
+    if promptText != (" " * 9 + prompt).ljust(40):
+        return None
+    if {promptColours[c] for c in range(9, 31) if promptText[c] != " "} != {(s - 33) % 14 + 1}:
+        return None
+    credit, creditColours = session.text(shot, 25)
+    used = [c for c in range(40) if credit[c] != " "]
+    if not used or used[0] < 10 or used[-1] > 30 or {creditColours[c] for c in used} != {15}:
+        return None
+    if any(session.text(shot, row)[0].strip() for row in range(1, 25) if row not in (12, 14)):
+        return None
+    return s
+
+
+def waitForTitle(session, timeout=30):
+    def probe():
+        return titleColorStart(session, session.shot())
+    try:
+        return waitFor("the title screen", probe, timeout=timeout)
+    except CheckFailed as failure:
+        shot = session.shot()
+        path = session.keep(shot, "no-title")
+        raise CheckFailed(f"{failure}; the window shows ({path}):\n{screenDump(session, shot)}") from None
+
+
+def titleKeepsRunning(session, seconds=1.5):
+    """Fails unless the title stays up and keeps moving for a while; a key
+    that the window took would end it within a frame."""
+    seen = set()
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline or len(seen) < 2:
+        shot = session.shot()
+        letters = session.text(shot, 12)[0]
+        expect(letters.strip() == titleText, "the title screen ended:\n" + screenDump(session, shot))
+        s = titleColorStart(session, shot)
+        if s is not None:
+            seen.add(s)
+        expect(time.monotonic() < deadline + 10, "the title's colours stopped moving")
+
+
+def toMenu(session):
+    waitForTitle(session)
+    session.key("space")
+    return waitForScreen(session, "the menu", menuLines)
+
+
+def readClock(session, shot):
+    match = re.fullmatch(r"TIME (\d+):(\d\d) *", session.text(shot, 25)[0])
+    return int(match.group(1)) * 60 + int(match.group(2)) if match else None
+
+
+def toRun(session):
+    toMenu(session)
+    session.key("6")
+    waitForScreen(session, "the briefing", briefingLines)
+    session.key("Return")
+    waitForScreen(session, "READY...", countLines("READY...", 17))
+    return waitFor("the clock line of the run", lambda: readClock(session, session.shot()) is not None,
+                   timeout=20)
+
+
+def expectConsoleRestored(session):
+    """After quitting: window gone, status 0, the pane blank but for the marker
+    the shell printed after the game, top-left and in colour 7."""
+    expect(session.waitForExit() == 0, f"exit status {session.exitStatus()}")
+    expect(not session.windowExists(), "the window is still there after the program ended")
+    waitFor("the marker in the pane", lambda: "MARK" in session.paneText())
+    lines = session.paneText(escapes=True).split("\n")
+    plain = [re.sub(r"\x1b\[[0-9;]*m", "", line).rstrip() for line in lines]
+    expect(plain[0] == "MARK", f"first line of the pane: {lines[0]!r}")
+    expect(not any(plain[1:]), "the pane is not blank:\n" + "\n".join(plain))
+    codes = ";".join(re.findall(r"\x1b\[([0-9;]*)m", lines[0].split("MARK")[0])).split(";")
+    expect("37" in codes and not any(re.fullmatch(r"3[0-689]|9[0-7]|38", c) for c in codes),
+           f"the marker is not in colour 7: {lines[0]!r}")
+    expect(session.paneCursor() == (4, 0), f"cursor after the marker at {session.paneCursor()}")
+
+
+# --- the checks ---------------------------------------------------------------
+
+def checkWindow(session):
+    """Client area 320 x 200, titled after the program, centred on the screen."""
+    session.launch()
+    waitForTitle(session)
+    x, y, width, height = session.geometry()
+    expect((width, height) == (320, 200), f"client area {width} x {height}")
+    expected = ((screenSize[0] - 320) // 2, (screenSize[1] - 200) // 2)
+    expect((x, y) == expected, f"client area at {(x, y)}, centred would be {expected}")
+    names = session.x(["xprop", "-id", str(session.window), "WM_NAME", "_NET_WM_NAME"])
+    expect(names.count(f'"{programTitle}"') == 2, f"window names: {names}")
+
+
+def checkTitle(session):
+    """Letters from column 4 in the colour rule for one s, prompt in the colour
+    of letter 33, credit line in 15; a few moments later s has changed."""
+    session.launch()
+    first = waitForTitle(session)
+    session.keep(session.shot(), "title")
+    waitFor("the title's colours to move on",
+            lambda: titleColorStart(session, session.shot()) not in (None, first), timeout=10)
+
+
+def checkMenu(session):
+    """Menu texts and colours; "7", a letter, an arrow and the close button are
+    ignored; "3" refuses, any key returns; "6" briefs, any key counts down."""
+    session.launch()
+    menu = toMenu(session)
+    session.keep(menu, "menu")
+    session.key("7", "q", "Up", "F1", "0", "space")
+    session.closeRequest()
+    # Keys are taken in order: when "3" is answered, the ones before it were
+    # read and dropped, or the refusal would not be what is on the screen now.
+    session.key("3")
+    session.keep(waitForScreen(session, "the refusal", refusalLines("QUINACRIDONE", 15)), "refusal")
+    session.key("Escape")
+    waitForScreen(session, "the menu again", menuLines)
+    session.key("6")
+    session.keep(waitForScreen(session, "the briefing", briefingLines), "briefing")
+    session.key("Escape")
+    waitForScreen(session, "the count-down", countLines("READY...", 17))
+    expect(session.running(), "Esc on the briefing ended the program")
+
+
+def checkRun(session):
+    """Count-down, paper, arcs and score lines over time, a clock that counts."""
+    session.launch()
+    toMenu(session)
+    session.key("6")
+    waitForScreen(session, "the briefing", briefingLines)
+    session.key("x")
+    for text, column in (("READY...", 17), ("SET...", 18), ("GO!", 20)):
+        waitForScreen(session, text, countLines(text, column))
+
+    def paperShown():
+        shot = session.shot()
+        return shot if shot.index(160, 100) == 15 else None
+    paper = waitFor("the paper", paperShown)
+    session.keep(paper, "paper")
+    column = [paper.index(160, y) for y in range(200)]
+    expect(all(c == 15 for y, c in enumerate(column) if not 90 <= y <= 110),
+           f"the paper does not fill x = 160 from top to bottom: {column}")
+    row = [paper.index(x, 100) for x in range(320)]
+    expect(row[39] == 0 and row[281] == 0 and all(c == 15 for c in row[40:60] + row[261:281]),
+           f"the paper's row 100 does not run from x = 40 to 280: {row}")
+    expect(paper.index(300, 10) == 0 and paper.index(300, 190) == 0, "the paper's corners are not black")
+
+    def scoreLines(shot):
+        first, second = session.text(shot, 1)[0], session.text(shot, 2)[0]
+        match = re.fullmatch(r"SCORE (\d+) *", first)
+        return int(match.group(1)) if match and second.rstrip() == "HIGH  0" else None
+    score = waitFor("the score lines", lambda: scoreLines(session.shot()))
+    clock = waitFor("the clock line", lambda: readClock(session, session.shot()) is not None)
+    start = readClock(session, session.shot())
+    waitFor("the clock to count two seconds",
+            lambda: (readClock(session, session.shot()) or 0) >= start + 2, timeout=10)
+
+    def arcShown():
+        shot = session.shot()
+        return shot if any(0 < shot.index(x, y) < 15 for y in range(20, 180) for x in range(60, 260)) else None
+    session.keep(waitFor("an arc on the paper", arcShown, timeout=45, interval=0.25), "arc")
+    waitFor("the score to rise", lambda: (scoreLines(session.shot()) or 0) > score, timeout=45, interval=0.25)
+    del clock
+
+
+def checkPause(session):
+    """P shows PAUSED and stops the clock; Esc while paused does nothing; P
+    again goes on; Esc after resuming quits."""
+    session.launch()
+    start = toRun(session)
+    waitFor("a second of run time", lambda: (readClock(session, session.shot()) or 0) > start, timeout=10)
+    session.key("p")
+    paused = waitFor("PAUSED", lambda: (lambda s: s if session.text(s, 24)[0].rstrip() == "PAUSED" else None)(
+        session.shot()))
+    stopped = readClock(session, paused)
+    session.key("Escape")
+    deadline = time.monotonic() + 2.5
+    while time.monotonic() < deadline:
+        shot = session.shot()
+        expect(session.running(), "Esc while paused ended the program")
+        expect(session.text(shot, 24)[0].rstrip() == "PAUSED", "PAUSED went away by itself")
+        expect(readClock(session, shot) == stopped, f"the clock moved while paused: {readClock(session, shot)}")
+    session.key("shift+p")
+    resumed = waitFor("PAUSED to go", lambda: (lambda s: s if not session.text(s, 24)[0].strip() else None)(
+        session.shot()))
+    expect(readClock(session, resumed) in (stopped, stopped + 1), "the clock jumped over the pause")
+    waitFor("the clock to go on", lambda: (readClock(session, session.shot()) or 0) > stopped + 1, timeout=10)
+    session.key("Escape")
+    expect(session.waitForExit() == 0, f"exit status {session.exitStatus()}")
+
+
+def checkQuitMenu(session):
+    """Esc on the menu: window gone, status 0, blank console, colour 7."""
+    session.launch(before="\\033[31mEARLIER OUTPUT\\n")
+    toMenu(session)
+    session.key("Escape")
+    expectConsoleRestored(session)
+
+
+def checkQuitRun(session):
+    """Esc during a run: the same way out."""
+    session.launch(before="\\033[31mEARLIER OUTPUT\\n")
+    toRun(session)
+    session.key("Escape")
+    expectConsoleRestored(session)
+
+
+def checkQuitRedirected(session):
+    """With its output going to a file, the program writes nothing there."""
+    output = os.path.join(session.work, "output")
+    session.launch(redirect=output)
+    toMenu(session)
+    session.key("Escape")
+    expect(session.waitForExit() == 0, f"exit status {session.exitStatus()}")
+    size = os.path.getsize(output)
+    with open(output, "rb") as f:
+        expect(size == 0, f"{size} bytes written to the redirected output: {f.read(200)!r}")
+
+
+def checkClose(session):
+    """The close request is a key that ends the title and closes nothing;
+    without a window manager Alt+F4 adds nothing."""
+    session.launch()
+    waitForTitle(session)
+    session.key("alt+F4")
+    titleKeepsRunning(session)
+    session.closeRequest()
+    waitForScreen(session, "the menu after the close request", menuLines)
+    expect(session.windowExists() and session.running(), "the close request closed the window")
+
+
+def checkFullScreen(session):
+    """Alt+Enter and the maximise button go full screen, scaled by a whole
+    factor and centred; Alt+Enter comes back; the picture survives."""
+    session.launch()
+    session.focus()
+    menu = toMenu(session)
+    factor = min(screenSize[0] // 320, screenSize[1] // 200)
+    left, top = (screenSize[0] - 320 * factor) // 2, (screenSize[1] - 200 * factor) // 2
+    expected = menu.scaled(factor)
+
+    def fullScreenShown():
+        root = session.shot(root=True)
+        inside = root.crop(left, top, 320 * factor, 200 * factor)
+        black = bytes(3 * screenSize[0])
+        bars = all(root.rows[y] == black for y in list(range(top)) + list(range(top + 200 * factor, root.height)))
+        sides = all(row[:3 * left] == black[:3 * left] and row[3 * (left + 320 * factor):] == black[:3 * left]
+                    for row in root.rows[top:top + 200 * factor])
+        return root if inside.rows == expected.rows and bars and sides else None
+
+    def windowShown():
+        x, y, width, height = session.geometry()
+        return (width, height) == (320, 200) and session.shot().rows == menu.rows
+
+    def expectFullScreen(how):
+        try:
+            waitFor(f"full screen after {how}", fullScreenShown, timeout=15, interval=0.3)
+        except CheckFailed as failure:
+            path = session.keep(session.shot(root=True), "not-full-screen")
+            raise CheckFailed(f"{failure}; the screen is in {path}, geometry {session.geometry()}") from None
+
+    session.key("alt+Return")
+    expectFullScreen("Alt+Enter")
+    session.key("alt+Return")
+    waitFor("the 320 x 200 window after Alt+Enter", windowShown, timeout=15, interval=0.3)
+
+    clickMaximise(session)
+    expectFullScreen("the maximise button")
+    session.key("alt+Return")
+    waitFor("the 320 x 200 window after Alt+Enter", windowShown, timeout=15, interval=0.3)
+    expect(session.running(), "the program ended")
+
+
+def frameExtents(session):
+    out = session.x(["xprop", "-id", str(session.window), "_NET_FRAME_EXTENTS"])
+    values = [int(v) for v in re.findall(r"\d+", out.split("=", 1)[1])] if "=" in out else []
+    expect(len(values) == 4, f"no frame extents: {out!r}")
+    return values  # left, right, top, bottom
+
+
+def clickMaximise(session):
+    """Clicks the maximise button of openbox's title bar. Its default layout
+    puts iconify, maximise and close at the right end, each a square of the
+    title bar's height less the padding."""
+    x, y, width, height = session.geometry()
+    left, right, top, bottom = frameExtents(session)
+    frameRight, titleMiddle = x + width + right, y - top // 2 - 1
+    # The close button is the rightmost square; maximise sits left of it.
+    button = top - 6
+    session.x(["xdotool", "mousemove", str(frameRight - 4 - button - 2 - button // 2), str(titleMiddle),
+               "click", "1"])
+
+
+def checkModifiersAndKeypad(session):
+    """Shift, Ctrl and Caps Lock alone leave the title; keypad digits choose
+    analytes with Num Lock on and do nothing with it off."""
+    session.launch()
+    waitForTitle(session)
+    shift, control, capsLock, numLock = 50, 37, 66, 77
+    keypad3, keypad6 = 89, 85
+    session.keyCodes(("down", shift), ("up", shift), ("down", control), ("up", control),
+                     ("key", capsLock), ("key", capsLock))
+    titleKeepsRunning(session)
+    expect(not session.locks()["Caps Lock"], "Caps Lock stayed on")
+    session.key("space")
+    waitForScreen(session, "the menu", menuLines)
+    if not session.locks()["Num Lock"]:
+        session.keyCodes(("key", numLock))
+    expect(session.locks()["Num Lock"], "Num Lock did not come on")
+    session.keyCodes(("key", keypad3))
+    waitForScreen(session, "the refusal after keypad 3", refusalLines("QUINACRIDONE", 15))
+    session.key("space")
+    waitForScreen(session, "the menu again", menuLines)
+    session.keyCodes(("key", numLock))
+    expect(not session.locks()["Num Lock"], "Num Lock did not go off")
+    # Were keypad 6 or 3 taken, "4" would not be what answers.
+    session.keyCodes(("key", keypad6), ("key", keypad3))
+    session.key("4")
+    waitForScreen(session, "the refusal for 4 after the keypad", refusalLines("GAMBOGE", 18))
+
+
+def checkTypedAhead(session):
+    """Keys typed while the game is busy wait their turn."""
+    session.launch()
+    toMenu(session)
+    # A second key at once: the briefing's wait finds it and the run starts.
+    session.key("6", "Return", delay=0)
+    waitForScreen(session, "the count-down with no further key", countLines("READY...", 17))
+    # A P typed during the count-down pauses the run after its first arc.
+    session.key("p")
+    waitFor("PAUSED after the count-down", lambda: session.text(session.shot(), 24)[0].rstrip() == "PAUSED",
+            timeout=20)
+    session.key("5", "5", delay=0)
+    expect(session.running(), "the program ended")
+
+
+def checkSaverAndDecorations(session):
+    """Under openbox: the screen saver is off while the window exists and on
+    again after; title bar with minimise and maximise, no resizing border."""
+    session.x(["xset", "s", "2", "0"])
+    waitFor("the screen saver to come on with no program", lambda: session.saverState() == "on", timeout=15)
+    session.launch()
+    waitForTitle(session)
+    session.focus()
+    session.key("shift")
+    deadline = time.monotonic() + 5
+    while time.monotonic() < deadline:
+        state = session.saverState()
+        expect(state != "on", "the screen saver came on while the window was open")
+        time.sleep(0.2)
+
+    out = session.x(["xprop", "-id", str(session.window), "_NET_WM_ALLOWED_ACTIONS", "WM_NORMAL_HINTS"])
+    for action in ("MINIMIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "CLOSE"):
+        expect(f"_NET_WM_ACTION_{action}" in out, f"no {action} among the window's actions:\n{out}")
+    left, right, top, bottom = frameExtents(session)
+    expect(top > max(left, right, bottom), f"no title bar: frame extents {left, right, top, bottom}")
+    x, y, width, height = session.geometry()
+    frameLeft, frameTop = x - left, y - top
+    frameWidth = width + left + right
+    expect(abs(frameLeft - (screenSize[0] - frameWidth) // 2) <= 1, f"the frame is not centred: x = {frameLeft}")
+    # Drag the frame's bottom right corner outwards.
+    corner = (x + width + right - 1, y + height + bottom - 1)
+    session.x(["xdotool", "mousemove", *map(str, corner), "mousedown", "1",
+               "mousemove", str(corner[0] + 60), str(corner[1] + 60), "mouseup", "1"])
+    waitFor("the mouse to let go", lambda: session.geometry()[2:] == (320, 200), timeout=5)
+    time.sleep(0.5)
+    expect(session.geometry()[2:] == (320, 200), f"dragging the border resized the window: {session.geometry()}")
+
+    session.key("space")
+    waitForScreen(session, "the menu", menuLines)
+    session.key("Escape")
+    expect(session.waitForExit() == 0, f"exit status {session.exitStatus()}")
+    waitFor("the screen saver to come on after the program", lambda: session.saverState() == "on", timeout=15)
+
+
+checks = {
+    "window": (checkWindow, False),
+    "title": (checkTitle, False),
+    "menu": (checkMenu, False),
+    "run": (checkRun, False),
+    "pause": (checkPause, False),
+    "quit-menu": (checkQuitMenu, False),
+    "quit-run": (checkQuitRun, False),
+    "quit-redirected": (checkQuitRedirected, False),
+    "close": (checkClose, False),
+    "full-screen": (checkFullScreen, True),
+    "keys": (checkModifiersAndKeypad, False),
+    "typed-ahead": (checkTypedAhead, False),
+    "saver-and-frame": (checkSaverAndDecorations, True),
+}
+
+
+def displayRange(text):
+    first, _, last = text.partition("-")
+    return list(range(int(first), int(last or first) + 1))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--probe", required=True)
+    parser.add_argument("--glyphs", required=True, help="the glyph dump program")
+    parser.add_argument("--check", action="append", choices=sorted(checks), help="default: all")
+    parser.add_argument("--artifacts", default="acceptance-artifacts")
+    parser.add_argument("--displays", default=os.environ.get("PIGMENT_ACCEPT_DISPLAYS", "93-96"),
+                        help="X display numbers to choose a free one from")
+    args = parser.parse_args()
+    glyphs = Glyphs(subprocess.run([args.glyphs], capture_output=True, text=True, check=True).stdout)
+    # SIGTERM (ctest's timeout) unwinds like a failure, so the servers go too.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(3))
+    failed = 0
+    for name in args.check or list(checks):
+        function, windowManager = checks[name]
+        session = Session(os.path.abspath(args.program), os.path.abspath(args.probe), glyphs,
+                          os.path.join(os.path.abspath(args.artifacts), name), displayRange(args.displays),
+                          windowManager)
+        began = time.monotonic()
+        try:
+            session.start()
+            function(session)
+            print(f"PASS {name} ({time.monotonic() - began:.1f} s)", flush=True)
+        except CheckFailed as failure:
+            failed += 1
+            print(f"FAIL {name}: {failure}", flush=True)
+        finally:
+            session.close()
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
