@@ -155,8 +155,20 @@ def toMenu(session):
 
 
 def readClock(session, shot):
-    match = re.fullmatch(r"TIME (\d+):(\d\d) *", session.text(shot, 25)[0])
+    # The paper may show to the right of the line.
+    match = re.match(r"TIME (\d+):(\d\d) ", session.text(shot, 25)[0])
     return int(match.group(1)) * 60 + int(match.group(2)) if match else None
+
+
+def waitForClock(session, what="the clock line of the run", minimum=0, timeout=20):
+    """Waits for the clock line to show at least minimum seconds; gives them."""
+    try:
+        return waitFor(what, lambda: (lambda t: t if t is not None and t >= minimum else None)(
+            readClock(session, session.shot())), timeout=timeout)
+    except CheckFailed as failure:
+        shot = session.shot()
+        path = session.keep(shot, "clock")
+        raise CheckFailed(f"{failure}; the window shows ({path}):\n{screenDump(session, shot)}") from None
 
 
 def toRun(session):
@@ -165,8 +177,7 @@ def toRun(session):
     waitForScreen(session, "the briefing", briefingLines)
     session.key("Return")
     waitForScreen(session, "READY...", countLines("READY...", 17))
-    return waitFor("the clock line of the run", lambda: readClock(session, session.shot()) is not None,
-                   timeout=20)
+    return waitForClock(session)
 
 
 def expectConsoleRestored(session):
@@ -242,7 +253,7 @@ def checkRun(session):
 
     def paperShown():
         shot = session.shot()
-        return shot if shot.index(160, 100) == 15 else None
+        return shot if shot.index(160, 150) == 15 and shot.index(100, 100) == 15 else None
     paper = waitFor("the paper", paperShown)
     session.keep(paper, "paper")
     column = [paper.index(160, y) for y in range(200)]
@@ -255,8 +266,8 @@ def checkRun(session):
 
     def scoreLines(shot):
         first, second = session.text(shot, 1)[0], session.text(shot, 2)[0]
-        match = re.fullmatch(r"SCORE (\d+) *", first)
-        return int(match.group(1)) if match and second.rstrip() == "HIGH  0" else None
+        match = re.match(r"SCORE (\d+) ", first)
+        return int(match.group(1)) if match and second.startswith("HIGH  0 ") else None
     score = waitFor("the score lines", lambda: scoreLines(session.shot()))
     clock = waitFor("the clock line", lambda: readClock(session, session.shot()) is not None)
     start = readClock(session, session.shot())
@@ -278,7 +289,7 @@ def checkPause(session):
     start = toRun(session)
     waitFor("a second of run time", lambda: (readClock(session, session.shot()) or 0) > start, timeout=10)
     session.key("p")
-    paused = waitFor("PAUSED", lambda: (lambda s: s if session.text(s, 24)[0].rstrip() == "PAUSED" else None)(
+    paused = waitFor("PAUSED", lambda: (lambda s: s if session.text(s, 24)[0].startswith("PAUSED ") else None)(
         session.shot()))
     stopped = readClock(session, paused)
     session.key("Escape")
@@ -286,10 +297,10 @@ def checkPause(session):
     while time.monotonic() < deadline:
         shot = session.shot()
         expect(session.running(), "Esc while paused ended the program")
-        expect(session.text(shot, 24)[0].rstrip() == "PAUSED", "PAUSED went away by itself")
+        expect(session.text(shot, 24)[0].startswith("PAUSED "), "PAUSED went away by itself")
         expect(readClock(session, shot) == stopped, f"the clock moved while paused: {readClock(session, shot)}")
     session.key("shift+p")
-    resumed = waitFor("PAUSED to go", lambda: (lambda s: s if not session.text(s, 24)[0].strip() else None)(
+    resumed = waitFor("PAUSED to go", lambda: (lambda s: s if not session.text(s, 24)[0][:7].strip() else None)(
         session.shot()))
     expect(readClock(session, resumed) in (stopped, stopped + 1), "the clock jumped over the pause")
     waitFor("the clock to go on", lambda: (readClock(session, session.shot()) or 0) > stopped + 1, timeout=10)
@@ -362,7 +373,8 @@ def checkFullScreen(session):
 
     def expectFullScreen(how):
         try:
-            waitFor(f"full screen after {how}", fullScreenShown, timeout=15, interval=0.3)
+            session.keep(waitFor(f"full screen after {how}", fullScreenShown, timeout=15, interval=0.3),
+                         "full-screen")
         except CheckFailed as failure:
             path = session.keep(session.shot(root=True), "not-full-screen")
             raise CheckFailed(f"{failure}; the screen is in {path}, geometry {session.geometry()}") from None
@@ -436,7 +448,7 @@ def checkTypedAhead(session):
     waitForScreen(session, "the count-down with no further key", countLines("READY...", 17))
     # A P typed during the count-down pauses the run after its first arc.
     session.key("p")
-    waitFor("PAUSED after the count-down", lambda: session.text(session.shot(), 24)[0].rstrip() == "PAUSED",
+    waitFor("PAUSED after the count-down", lambda: session.text(session.shot(), 24)[0].startswith("PAUSED "),
             timeout=20)
     session.key("5", "5", delay=0)
     expect(session.running(), "the program ended")
