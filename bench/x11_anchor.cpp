@@ -1,0 +1,109 @@
+#include "bench/x11_anchor.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <time.h>
+
+#include <array>
+#include <cstdint>
+
+namespace {
+
+double now(clockid_t clock) {
+  timespec ts;
+  clock_gettime(clock, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+}  // namespace
+
+std::vector<int> anchorRows(int changedRows) {
+  std::vector<int> rows;
+  if (changedRows >= 200) {
+    for (int y = 0; y < 200; ++y) rows.push_back(y);
+    return rows;
+  }
+  for (int textRow : {12, 14, 25}) {
+    for (int y = (textRow - 1) * 8; y < textRow * 8; ++y) rows.push_back(y);
+  }
+  return rows;
+}
+
+std::vector<CycleSample> runX11Anchor(int changedRows, double seconds) {
+  std::vector<CycleSample> samples;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display || !XShmQueryExtension(display)) {
+    if (display) XCloseDisplay(display);
+    return samples;
+  }
+  int screen = DefaultScreen(display);
+  Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 320, 200, 0, 0, 0);
+  XStoreName(display, window, "x11-anchor");
+  XSelectInput(display, window, ExposureMask | KeyPressMask | StructureNotifyMask);
+  XMapWindow(display, window);
+  for (XEvent event;;) {
+    XNextEvent(display, &event);
+    if (event.type == MapNotify) break;
+  }
+  GC gc = XCreateGC(display, window, 0, nullptr);
+  XShmSegmentInfo segment{};
+  XImage* image = XShmCreateImage(display, DefaultVisual(display, screen), static_cast<unsigned>(DefaultDepth(display, screen)),
+                                  ZPixmap, nullptr, &segment, 320, 200);
+  segment.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line * image->height), IPC_CREAT | 0600);
+  segment.shmaddr = image->data = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
+  segment.readOnly = False;
+  XShmAttach(display, &segment);
+  XSync(display, False);
+  shmctl(segment.shmid, IPC_RMID, nullptr);
+
+  std::array<std::uint32_t, 256> palette;
+  for (std::uint32_t i = 0; i < 256; ++i) palette[i] = (i * 0x010101u) | 0xFF000000u;
+  std::array<std::uint8_t, 320 * 200> frame;
+  for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>(i % 15);
+  const std::vector<int> rows = anchorRows(changedRows);
+
+  double start = now(CLOCK_MONOTONIC);
+  double next = start;
+  while (now(CLOCK_MONOTONIC) - start < seconds) {
+    CycleSample sample{now(CLOCK_MONOTONIC), now(CLOCK_THREAD_CPUTIME_ID), static_cast<int>(rows.size()), true};
+    auto* pixels = reinterpret_cast<std::uint32_t*>(image->data);
+    for (int y : rows) {
+      const std::uint8_t* source = &frame[static_cast<std::size_t>(y) * 320];
+      std::uint32_t* target = pixels + static_cast<std::ptrdiff_t>(y) * (image->bytes_per_line / 4);
+      for (int x = 0; x < 320; ++x) target[x] = palette[source[x]];
+    }
+    // One request per run of consecutive rows.
+    for (std::size_t i = 0; i < rows.size();) {
+      std::size_t j = i;
+      while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
+      XShmPutImage(display, window, gc, image, 0, rows[i], 0, rows[i], 320, static_cast<unsigned>(rows[j] - rows[i] + 1),
+                   False);
+      i = j + 1;
+    }
+    XSync(display, False);
+    while (XPending(display)) {
+      XEvent event;
+      XNextEvent(display, &event);
+    }
+    samples.push_back(sample);
+    next += 0.010;
+    double wait = next - now(CLOCK_MONOTONIC);
+    if (wait > 0) {
+      timespec ts{0, static_cast<long>(wait * 1e9)};
+      nanosleep(&ts, nullptr);
+    } else {
+      next = now(CLOCK_MONOTONIC);
+    }
+  }
+  XShmDetach(display, &segment);
+  shmdt(segment.shmaddr);
+  image->data = nullptr;
+  XDestroyImage(image);
+  XFreeGC(display, gc);
+  XDestroyWindow(display, window);
+  XCloseDisplay(display);
+  return samples;
+}
