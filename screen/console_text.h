@@ -8,7 +8,9 @@
 
 // One print call's bytes, control characters included.
 void consolePrint(std::string_view bytes);
+// The graphics screen's locate rules on the grid.
 void consoleLocate(int row, int column);
+// Blanks the grid (or the console), cursor top-left.
 void consoleClearText();
 // The text colour of the grid; only while consoleTextActive().
 void consoleTextColor(int foreground, std::optional<int> background);
