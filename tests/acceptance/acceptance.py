@@ -456,7 +456,8 @@ def checkTypedAhead(session):
 
 def checkSaverAndDecorations(session):
     """Under openbox: the screen saver is off while the window exists and on
-    again after; title bar with minimise and maximise, no resizing border."""
+    again after; a title bar with minimise, maximise and close; a dragged
+    border leaves the window at 320 x 200 once let go."""
     session.x(["xset", "s", "2", "0"])
     waitFor("the screen saver to come on with no program", lambda: session.saverState() == "on", timeout=15)
     session.launch()

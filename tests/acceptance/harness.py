@@ -46,14 +46,15 @@ class Shot:
         headerSize, width, height = fields[0], fields[4], fields[5]
         byteOrder, bitsPerPixel, bytesPerLine = fields[7], fields[11], fields[12]
         masks, colorCount = fields[14:17], fields[19]
-        expect(bitsPerPixel == 32 and byteOrder == 0 and masks == (0xFF0000, 0xFF00, 0xFF),
+        step = bitsPerPixel // 8
+        expect(step in (3, 4) and byteOrder == 0 and masks == (0xFF0000, 0xFF00, 0xFF),
                f"xwd: unexpected pixel format {bitsPerPixel} {byteOrder} {masks}")
         start = headerSize + 12 * colorCount
         rows = []
         for y in range(height):
-            line = data[start + y * bytesPerLine: start + y * bytesPerLine + 4 * width]
+            line = data[start + y * bytesPerLine: start + y * bytesPerLine + step * width]
             rgb = bytearray(3 * width)
-            rgb[0::3], rgb[1::3], rgb[2::3] = line[2::4], line[1::4], line[0::4]
+            rgb[0::3], rgb[1::3], rgb[2::3] = line[2::step], line[1::step], line[0::step]
             rows.append(bytes(rgb))
         return Shot(width, height, rows)
 
