@@ -6,6 +6,7 @@ a check fails or the suite is killed."""
 
 import os
 import re
+import shutil
 import signal
 import struct
 import subprocess
@@ -336,6 +337,11 @@ class Session:
             os.kill(self.gamePid, signal.SIGKILL)
         if self.tmuxStarted:
             self.tmux("kill-server")
+            socketDirectory = os.path.join(os.environ.get("TMUX_TMPDIR", "/tmp"), f"tmux-{os.getuid()}")
+            try:
+                os.unlink(os.path.join(socketDirectory, self.tmuxSocket))
+            except OSError:
+                pass
         for process in (self.openbox, self.xvfb):
             if process and process.poll() is None:
                 process.terminate()
@@ -345,3 +351,4 @@ class Session:
                     process.kill()
                     process.wait()
         self.log.close()
+        shutil.rmtree(self.work, ignore_errors=True)
