@@ -231,7 +231,11 @@ class Session:
                     f"'{self.program}'{target}\n"
                     f"echo $? >'{self.statusFile}.part' && mv '{self.statusFile}.part' '{self.statusFile}'\n"
                     "printf MARK\nexec sleep 3600\n")
-        environment = f"DISPLAY={self.display} SDL_VIDEODRIVER=x11"
+        # Sanitizer builds: leave to LeakSanitizer what the libraries keep.
+        suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+        leakOptions = ":".join(filter(None, [os.environ.get("LSAN_OPTIONS"),
+                                             f"suppressions={suppressions}:print_suppressions=0"]))
+        environment = f"DISPLAY={self.display} SDL_VIDEODRIVER=x11 LSAN_OPTIONS='{leakOptions}'"
         self.tmux("new-session", "-d", "-x", "100", "-y", "40", "-s", "player",
                   f"env -u DBUS_SESSION_BUS_ADDRESS {environment} sh '{script}'")
         self.tmuxStarted = True
