@@ -3,39 +3,32 @@
 #include <algorithm>
 
 #include "screen/code_page.h"
-#include "screen/platform.h"
+#include "screen/print_call.h"
 
 namespace {
 
 ConsoleCell& cellAt(ConsoleGrid& grid, int row, int column) {
-  return grid.cells[(row - 1) * consoleColumns + (column - 1)];
+  return grid.cells[(row - 1) * textColumns + (column - 1)];
 }
 
 ConsoleCell blankCell(const TextState& text) { return {' ', text.foregroundColor, text.backgroundColor}; }
 
-// Moves the text window's rows up, blanks the uncovered ones; the cursor row
-// becomes the window's bottom row.
-void scrollGrid(ConsoleGrid& grid, int rows) {
-  TextState& text = grid.text;
-  int top = text.windowTop - 1;
-  int bottom = text.windowBottom;
-  rows = std::min(rows, bottom - top);
-  auto first = grid.cells.begin() + top * consoleColumns;
-  auto last = grid.cells.begin() + bottom * consoleColumns;
-  std::move(first + rows * consoleColumns, last, first);
-  std::fill(last - rows * consoleColumns, last, blankCell(text));
-  text.cursorRow = text.windowBottom;
-}
+// The grid as a text surface.
+struct GridSurface {
+  ConsoleGrid& grid;
+  TextState& text;
 
-void printCharacter(ConsoleGrid& grid, std::uint8_t code) {
-  TextState& text = grid.text;
-  if (text.cursorRow > text.windowBottom) scrollGrid(grid, text.cursorRow - text.windowBottom);
-  cellAt(grid, text.cursorRow, text.cursorColumn) = {code, text.foregroundColor, text.backgroundColor};
-  if (++text.cursorColumn > consoleColumns) {
-    text.cursorColumn = 1;
-    ++text.cursorRow;
+  void putGlyph(std::uint8_t code) {
+    cellAt(grid, text.cursorRow, text.cursorColumn) = {code, text.foregroundColor, text.backgroundColor};
   }
-}
+
+  void scrollUp(int rows) {
+    auto first = grid.cells.begin() + (text.windowTop - 1) * textColumns;
+    auto last = grid.cells.begin() + text.windowBottom * textColumns;
+    std::move(first + rows * textColumns, last, first);
+    std::fill(last - rows * textColumns, last, blankCell(text));
+  }
+};
 
 // Codes whose glyph has no set pixel: their foreground does not show.
 bool isBlank(std::uint8_t code) { return code == ' ' || code == 0 || code == 255; }
@@ -93,68 +86,15 @@ void appendMove(int row, int column, TerminalView& view, std::string& out) {
 }  // namespace
 
 void printOnGrid(ConsoleGrid& grid, std::string_view bytes) {
-  TextState& text = grid.text;
-  if (text.scrollPending) {
-    text.scrollPending = false;
-    scrollGrid(grid, 1);
-    text.cursorColumn = 1;
-  }
-  // As on the graphics screen: a wrap off the bottom row waits for the next
-  // print before scrolling, a CR or LF there scrolls at once.
-  bool wrapped = false;
-  for (char byte : bytes) {
-    auto code = static_cast<std::uint8_t>(byte);
-    switch (code) {
-      case 13:
-        text.cursorColumn = 1;
-        wrapped = false;
-        break;
-      case 10:
-        text.cursorColumn = 1;
-        ++text.cursorRow;
-        wrapped = false;
-        break;
-      case 7:
-        platformBeep();
-        break;
-      case 8:
-        if (text.cursorColumn > 1) --text.cursorColumn;
-        break;
-      case 9:
-        do {
-          printCharacter(grid, ' ');
-        } while ((text.cursorColumn - 1) % 8 != 0);
-        wrapped = text.cursorColumn == 1;
-        break;
-      default:
-        printCharacter(grid, code);
-        wrapped = text.cursorColumn == 1;
-        break;
-    }
-  }
-  if (text.cursorRow <= text.windowBottom) return;
-  if (wrapped) {
-    text.cursorRow = text.windowBottom;
-    text.cursorColumn = consoleColumns;
-    text.scrollPending = true;
-  } else {
-    scrollGrid(grid, text.cursorRow - text.windowBottom);
-  }
+  GridSurface surface{grid, grid.text};
+  printCall(surface, bytes);
 }
 
-void locateOnGrid(ConsoleGrid& grid, int row, int column) {
-  TextState& text = grid.text;
-  text.scrollPending = false;
-  if (row < 0 || row > consoleRows || column < 0 || column > consoleColumns) return;
-  if (row != 0) text.cursorRow = row;
-  if (column != 0) text.cursorColumn = column;
-}
+void locateOnGrid(ConsoleGrid& grid, int row, int column) { moveCursor(grid.text, row, column); }
 
 void clearGrid(ConsoleGrid& grid) {
   grid.cells.fill(blankCell(grid.text));
-  grid.text.cursorRow = 1;
-  grid.text.cursorColumn = 1;
-  grid.text.scrollPending = false;
+  homeCursor(grid.text);
 }
 
 void setGridColor(ConsoleGrid& grid, int foreground, std::optional<int> background) {
@@ -163,9 +103,9 @@ void setGridColor(ConsoleGrid& grid, int foreground, std::optional<int> backgrou
 }
 
 void appendTerminalUpdate(const ConsoleCells& cells, TerminalView& view, std::string& out) {
-  for (int row = 1; row <= consoleRows; ++row) {
-    for (int column = 1; column <= consoleColumns; ++column) {
-      std::size_t i = static_cast<std::size_t>((row - 1) * consoleColumns + (column - 1));
+  for (int row = 1; row <= textRows; ++row) {
+    for (int column = 1; column <= textColumns; ++column) {
+      std::size_t i = static_cast<std::size_t>((row - 1) * textColumns + (column - 1));
       const ConsoleCell& cell = cells[i];
       if (view.cellsKnown && looksSame(view.cells[i], cell)) continue;
       appendMove(row, column, view, out);
@@ -173,7 +113,7 @@ void appendTerminalUpdate(const ConsoleCells& cells, TerminalView& view, std::st
       appendUtf8(out, isBlank(cell.code) ? U' ' : unicodeOfCodePage437(cell.code));
       view.cells[i] = cell;
       // Past the last column the terminal may or may not have wrapped.
-      view.cursorColumn = column < consoleColumns ? column + 1 : 0;
+      view.cursorColumn = column < textColumns ? column + 1 : 0;
     }
   }
   view.cellsKnown = true;

@@ -10,9 +10,6 @@
 
 #include "screen/display.h"
 
-constexpr int consoleColumns = 40;
-constexpr int consoleRows = 25;
-
 // One character cell: a code page 437 code and two colour indexes.
 struct ConsoleCell {
   std::uint8_t code = ' ';
@@ -20,7 +17,7 @@ struct ConsoleCell {
   std::uint8_t background = 0;
   bool operator==(const ConsoleCell&) const = default;
 };
-using ConsoleCells = std::array<ConsoleCell, consoleColumns * consoleRows>;
+using ConsoleCells = std::array<ConsoleCell, textColumns * textRows>;
 
 // The cells and the text state: blank, 15 on 0, cursor top-left at first.
 struct ConsoleGrid {

@@ -29,20 +29,7 @@ std::string output;
 std::thread terminalThread;
 std::atomic<bool> stopTerminal{false};
 
-void terminalThreadMain() {
-  // Deadline pacing, as the display thread's.
-  double next = platformClockSeconds();
-  while (!stopTerminal.load(std::memory_order_acquire)) {
-    runConsoleCycle();
-    next += 0.010;
-    double now = platformClockSeconds();
-    if (next > now) {
-      platformSleep(next - now);
-    } else {
-      next = now;
-    }
-  }
-}
+void terminalThreadMain() { runEvery10Ms(stopTerminal, runConsoleCycle); }
 
 }  // namespace
 
@@ -120,13 +107,7 @@ void runConsoleCycle() {
   decodeTerminalKeys(decoder, std::string_view(typed, count), platformClockSeconds(), typedKeys);
   output.clear();
   {
-    std::unique_lock<DisplayLock> guard(displayLock, std::defer_lock);
-    if (platformRunsDisplayThread) {
-      displayLock.lockForDisplay();
-      guard = std::unique_lock<DisplayLock>(displayLock, std::adopt_lock);
-    } else {
-      guard.lock();
-    }
+    DisplayCycleGuard guard;
     for (int entry : typedKeys) pushKey(entry);
     if (terminal.screen) {
       if (platformTerminalNeedsRepaint()) view = TerminalView{};

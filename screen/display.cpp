@@ -26,18 +26,7 @@ void displayThreadMain(std::promise<bool> opened, std::string title) {
   bool ok = platformOpenWindow(title);
   opened.set_value(ok);
   if (!ok) return;
-  // Deadline pacing keeps the period at 10 ms whatever a cycle costs.
-  double next = platformClockSeconds();
-  while (!stopDisplay.load(std::memory_order_acquire)) {
-    runDisplayCycle();
-    next += 0.010;
-    double now = platformClockSeconds();
-    if (next > now) {
-      platformSleep(next - now);
-    } else {
-      next = now;
-    }
-  }
+  runEvery10Ms(stopDisplay, runDisplayCycle);
   platformCloseWindow();
 }
 
@@ -105,6 +94,31 @@ void DisplayLock::lockForDisplay() {
   displayWaiting_.store(false, std::memory_order_release);
 }
 
+DisplayCycleGuard::DisplayCycleGuard() {
+  if (platformRunsDisplayThread) {
+    displayLock.lockForDisplay();
+  } else {
+    displayLock.lock();
+  }
+}
+
+DisplayCycleGuard::~DisplayCycleGuard() { displayLock.unlock(); }
+
+void runEvery10Ms(const std::atomic<bool>& stop, void (*cycle)()) {
+  // Deadline pacing keeps the period at 10 ms whatever a cycle costs.
+  double next = platformClockSeconds();
+  while (!stop.load(std::memory_order_acquire)) {
+    cycle();
+    next += 0.010;
+    double now = platformClockSeconds();
+    if (next > now) {
+      platformSleep(next - now);
+    } else {
+      next = now;
+    }
+  }
+}
+
 void markRowsChanged(int firstRow, int lastRow) {
   if (firstRow < 0) firstRow = 0;
   if (lastRow >= screenHeight) lastRow = screenHeight - 1;
@@ -169,13 +183,7 @@ void endProgram(int status) {
 void runDisplayCycle() {
   ScreenState* screen;
   {
-    std::unique_lock<DisplayLock> guard(displayLock, std::defer_lock);
-    if (platformRunsDisplayThread) {
-      displayLock.lockForDisplay();
-      guard = std::unique_lock<DisplayLock>(displayLock, std::adopt_lock);
-    } else {
-      guard.lock();
-    }
+    DisplayCycleGuard guard;
     screen = graphicsScreen;
     if (!screen) return;
     for (int y = 0; y < screenHeight; ++y) {

@@ -21,6 +21,10 @@ using Palette = std::array<Rgb, 256>;
 using FrameBuffer = std::array<std::uint8_t, screenWidth * screenHeight>;
 using RowFlags = std::array<bool, screenHeight>;
 
+// The text grid: 40 x 25 cells of 8 x 8 pixels.
+constexpr int textColumns = 40;
+constexpr int textRows = 25;
+
 // Text state beside the screen; rows and columns count from 1.
 struct TextState {
   int cursorRow = 1;
@@ -76,6 +80,19 @@ class DisplayLock {
 // the key buffer, and by each display cycle.
 extern DisplayLock displayLock;
 using DisplayGuard = std::lock_guard<DisplayLock>;
+
+// The display side's hold on the lock for one cycle: lockForDisplay where the
+// cycle runs on a thread of its own, a plain lock where it runs inline.
+class DisplayCycleGuard {
+ public:
+  DisplayCycleGuard();
+  ~DisplayCycleGuard();
+  DisplayCycleGuard(const DisplayCycleGuard&) = delete;
+  DisplayCycleGuard& operator=(const DisplayCycleGuard&) = delete;
+};
+
+// Runs cycle every 10 ms, paced by deadlines, until stop is set.
+void runEvery10Ms(const std::atomic<bool>& stop, void (*cycle)());
 
 // Marks pixel rows first..last (inclusive, clipped to the screen) changed.
 // Call with the display lock held and a screen open.

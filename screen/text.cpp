@@ -7,12 +7,10 @@
 #include "screen/console_text.h"
 #include "screen/display.h"
 #include "screen/font.h"
-#include "screen/platform.h"
+#include "screen/print_call.h"
 
 namespace {
 
-constexpr int gridColumns = 40;
-constexpr int gridRows = 25;
 constexpr int cellSize = 8;
 
 // For each glyph row byte, 0xFF in the bytes of its set pixels (leftmost
@@ -49,82 +47,29 @@ void drawGlyph(ScreenState& screen, std::uint8_t code) {
   markCellRows(screen, text.cursorRow);
 }
 
-// Moves the text window's pixels up by rows cells, fills the uncovered ones
-// with the background colour; the cursor row becomes the bottom row.
-void scrollWindow(ScreenState& screen, int rows) {
-  TextState& text = screen.text;
-  int top = (text.windowTop - 1) * cellSize;
-  int bottom = text.windowBottom * cellSize;
-  int shift = rows * cellSize;
-  if (shift > bottom - top) shift = bottom - top;
-  std::uint8_t* frame = screen.frame.data();
-  std::memmove(frame + top * screenWidth, frame + (top + shift) * screenWidth,
-               static_cast<std::size_t>(bottom - top - shift) * screenWidth);
-  std::memset(frame + (bottom - shift) * screenWidth, text.backgroundColor,
-              static_cast<std::size_t>(shift) * screenWidth);
-  markRowsChanged(top, bottom - 1);
-  text.cursorRow = text.windowBottom;
-}
+// The graphics screen as a text surface; the display lock is held.
+struct ScreenSurface {
+  ScreenState& screen;
+  TextState& text;
 
-void printCharacter(ScreenState& screen, std::uint8_t code) {
-  TextState& text = screen.text;
-  if (text.cursorRow > text.windowBottom) scrollWindow(screen, text.cursorRow - text.windowBottom);
-  drawGlyph(screen, code);
-  if (++text.cursorColumn > gridColumns) {
-    text.cursorColumn = 1;
-    ++text.cursorRow;
+  void putGlyph(std::uint8_t code) { drawGlyph(screen, code); }
+
+  void scrollUp(int rows) {
+    int top = (text.windowTop - 1) * cellSize;
+    int bottom = text.windowBottom * cellSize;
+    int shift = rows * cellSize;
+    std::uint8_t* frame = screen.frame.data();
+    std::memmove(frame + top * screenWidth, frame + (top + shift) * screenWidth,
+                 static_cast<std::size_t>(bottom - top - shift) * screenWidth);
+    std::memset(frame + (bottom - shift) * screenWidth, text.backgroundColor,
+                static_cast<std::size_t>(shift) * screenWidth);
+    markRowsChanged(top, bottom - 1);
   }
-}
+};
 
-// One print call on the graphics screen; the display lock is held.
 void printBytes(ScreenState& screen, std::string_view bytes) {
-  TextState& text = screen.text;
-  if (text.scrollPending) {
-    text.scrollPending = false;
-    scrollWindow(screen, 1);
-    text.cursorColumn = 1;
-  }
-  // Whether the cursor last left its row by wrapping rather than by CR or LF:
-  // a wrap off the bottom row waits for the next print before scrolling.
-  bool wrapped = false;
-  for (char byte : bytes) {
-    auto code = static_cast<std::uint8_t>(byte);
-    switch (code) {
-      case 13:
-        text.cursorColumn = 1;
-        wrapped = false;
-        break;
-      case 10:
-        text.cursorColumn = 1;
-        ++text.cursorRow;
-        wrapped = false;
-        break;
-      case 7:
-        platformBeep();
-        break;
-      case 8:
-        if (text.cursorColumn > 1) --text.cursorColumn;
-        break;
-      case 9:
-        do {
-          printCharacter(screen, ' ');
-        } while ((text.cursorColumn - 1) % 8 != 0);
-        wrapped = text.cursorColumn == 1;
-        break;
-      default:
-        printCharacter(screen, code);
-        wrapped = text.cursorColumn == 1;
-        break;
-    }
-  }
-  if (text.cursorRow <= text.windowBottom) return;
-  if (wrapped) {
-    text.cursorRow = text.windowBottom;
-    text.cursorColumn = gridColumns;
-    text.scrollPending = true;
-  } else {
-    scrollWindow(screen, text.cursorRow - text.windowBottom);
-  }
+  ScreenSurface surface{screen, screen.text};
+  printCall(surface, bytes);
 }
 
 void printOnConsole(std::string_view bytes) {
@@ -157,9 +102,7 @@ void clearScreen() {
   ScreenState& screen = *graphicsScreen;
   screen.frame.fill(screen.text.backgroundColor);
   screen.changedRows.fill(true);
-  screen.text.cursorRow = 1;
-  screen.text.cursorColumn = 1;
-  screen.text.scrollPending = false;
+  homeCursor(screen.text);
 }
 
 void setTextColor(int foreground, std::optional<int> background) {
@@ -178,11 +121,7 @@ void locateCursor(int row, int column) {
     consoleLocate(row, column);
     return;
   }
-  TextState& text = graphicsScreen->text;
-  text.scrollPending = false;
-  if (row < 0 || row > gridRows || column < 0 || column > gridColumns) return;
-  if (row != 0) text.cursorRow = row;
-  if (column != 0) text.cursorColumn = column;
+  moveCursor(graphicsScreen->text, row, column);
 }
 
 void printString(std::string_view text, bool newline) {

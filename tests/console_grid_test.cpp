@@ -41,9 +41,9 @@ void applyToGrid(ConsoleGrid& grid, const Step& step) {
 
 // The grid's cell drawn with the font equals the graphics screen's cell.
 ::testing::AssertionResult screenShowsGrid(const ConsoleGrid& grid) {
-  for (int row = 1; row <= consoleRows; ++row) {
-    for (int column = 1; column <= consoleColumns; ++column) {
-      const ConsoleCell& cell = grid.cells[(row - 1) * consoleColumns + column - 1];
+  for (int row = 1; row <= textRows; ++row) {
+    for (int column = 1; column <= textColumns; ++column) {
+      const ConsoleCell& cell = grid.cells[(row - 1) * textColumns + column - 1];
       for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 8; ++x) {
           bool set = fontGlyphs[cell.code][y] & (0x80 >> x);
@@ -157,8 +157,8 @@ struct Written {
 
 TEST(TerminalUpdate, FirstUpdatePaintsTheWholeGrid) {
   Written w;
-  for (int row = 1; row <= consoleRows; ++row)
-    for (int column = 1; column <= consoleColumns; ++column)
+  for (int row = 1; row <= textRows; ++row)
+    for (int column = 1; column <= textColumns; ++column)
       ASSERT_TRUE(showsSame(w.terminal.at(row, column), ConsoleCell{})) << row << "," << column;
 }
 
@@ -221,7 +221,7 @@ TEST(TerminalUpdate, ColourShiftOfTheTitleRewritesOnlyItsLetters) {
   // 30 letters, each with its colour; the 3 blanks are skipped.
   EXPECT_LE(out.size(), 30u * 7 + 3 * 3 + 8) << out;
   for (int column = 4; column <= 36; ++column)
-    EXPECT_TRUE(showsSame(w.terminal.at(12, column), w.grid.cells[11 * consoleColumns + column - 1])) << column;
+    EXPECT_TRUE(showsSame(w.terminal.at(12, column), w.grid.cells[11 * textColumns + column - 1])) << column;
 }
 
 TEST(TerminalUpdate, RandomChangesReachTheTerminal) {

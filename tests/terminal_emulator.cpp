@@ -27,7 +27,7 @@ int colorOfSgr(int n, int base, int brightBase) {
 EmulatedTerminal::EmulatedTerminal() { cells.fill(ConsoleCell{0, 0, 255}); }
 
 const ConsoleCell& EmulatedTerminal::at(int cellRow, int cellColumn) const {
-  return cells[(cellRow - 1) * consoleColumns + (cellColumn - 1)];
+  return cells[(cellRow - 1) * textColumns + (cellColumn - 1)];
 }
 
 void EmulatedTerminal::feed(std::string_view bytes) {
@@ -76,8 +76,8 @@ void EmulatedTerminal::feed(std::string_view bytes) {
     if (extra) c = b & (0x3F >> extra);
     for (int k = 1; k <= extra && i + k < bytes.size(); ++k) c = (c << 6) | (byteAt(i + k) & 0x3F);
     i += static_cast<std::size_t>(extra) + 1;
-    if (row >= 1 && row <= consoleRows && column >= 1 && column <= consoleColumns) {
-      cells[(row - 1) * consoleColumns + (column - 1)] = {static_cast<std::uint8_t>(codeOf(c)),
+    if (row >= 1 && row <= textRows && column >= 1 && column <= textColumns) {
+      cells[(row - 1) * textColumns + (column - 1)] = {static_cast<std::uint8_t>(codeOf(c)),
                                                           static_cast<std::uint8_t>(foreground),
                                                           static_cast<std::uint8_t>(background)};
     }
