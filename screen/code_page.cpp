@@ -48,6 +48,20 @@ int codePage437OfUnicode(char32_t c) {
   return -1;
 }
 
+Utf8Character decodeUtf8(const unsigned char* bytes, int count) {
+  unsigned char lead = bytes[0];
+  if (lead < 0x80) return {1, true, lead};
+  int extra = (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : -1;
+  if (extra < 0) return {1, false, 0};
+  char32_t c = lead & (0x3F >> extra);
+  for (int k = 1; k <= extra; ++k) {
+    if (k >= count) return {0, false, 0};
+    if ((bytes[k] & 0xC0) != 0x80) return {k, false, 0};
+    c = (c << 6) | (bytes[k] & 0x3F);
+  }
+  return {extra + 1, true, c};
+}
+
 void appendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);

@@ -8,5 +8,14 @@ char32_t unicodeOfCodePage437(int code);
 // The code of a typed character, or -1 when code page 437 has no form of it.
 // Control characters are not characters here: they come as their own bytes.
 int codePage437OfUnicode(char32_t c);
+// One UTF-8 character read from the front of some bytes.
+struct Utf8Character {
+  // Bytes taken: 0 when the bytes end inside the character.
+  int length;
+  // False for a stray or broken sequence, which takes the bytes up to the break.
+  bool valid;
+  char32_t character;
+};
+Utf8Character decodeUtf8(const unsigned char* bytes, int count);
 // Appends c in UTF-8.
 void appendUtf8(std::string& out, char32_t c);

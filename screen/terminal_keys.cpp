@@ -124,17 +124,10 @@ Parse parseSequence(const std::uint8_t* p, int n, int start, bool ss3) {
 }
 
 Parse parseUtf8(const std::uint8_t* p, int n) {
-  std::uint8_t lead = p[0];
-  int extra = (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : -1;
-  if (extra < 0) return {1, 0};
-  char32_t c = lead & (0x3F >> extra);
-  for (int k = 1; k <= extra; ++k) {
-    if (k >= n) return incomplete;
-    if ((p[k] & 0xC0) != 0x80) return {k, 0};
-    c = (c << 6) | (p[k] & 0x3F);
-  }
-  int code = codePage437OfUnicode(c);
-  return {extra + 1, code > 0 ? code : 0};
+  Utf8Character typed = decodeUtf8(p, n);
+  if (typed.length == 0) return incomplete;
+  int code = typed.valid ? codePage437OfUnicode(typed.character) : 0;
+  return {typed.length, code > 0 ? code : 0};
 }
 
 Parse parseKey(const std::uint8_t* p, int n) {

@@ -27,8 +27,38 @@ TEST(CodePage, TypedCharactersComeBackAsTheirCodes) {
     EXPECT_EQ(codePage437OfUnicode(unicodeOfCodePage437(code)), code) << code;
   }
   EXPECT_EQ(codePage437OfUnicode(U'\u263A'), -1) << "the control codes' symbols are not typed characters";
+  EXPECT_EQ(codePage437OfUnicode(U'\u20AC'), -1);
+  EXPECT_EQ(codePage437OfUnicode(0x7F), -1);
+  EXPECT_EQ(codePage437OfUnicode(0x1F), -1);
   EXPECT_EQ(unicodeOfCodePage437(0), U' ');
   EXPECT_EQ(unicodeOfCodePage437(1), U'\u263A');
+}
+
+TEST(CodePage, Utf8Decoding) {
+  struct Case {
+    std::string bytes;
+    int length;
+    bool valid;
+    char32_t character;
+  };
+  const Case cases[] = {
+      {"A", 1, true, U'A'},
+      {"\xc3\xa9", 2, true, U'\u00E9'},
+      {"\xe2\x96\x91x", 3, true, U'\u2591'},
+      {"\xf0\x9f\x98\x80", 4, true, U'\U0001F600'},
+      {"\xe2\x96", 0, false, 0},       // cut short: wait for more
+      {"\x80", 1, false, 0},           // a stray continuation byte
+      {"\xc3" "A", 1, false, 0},      // broken: the A is read next
+      {"\xff", 1, false, 0},
+  };
+  for (const auto& c : cases) {
+    auto got = decodeUtf8(reinterpret_cast<const unsigned char*>(c.bytes.data()), static_cast<int>(c.bytes.size()));
+    EXPECT_EQ(got.length, c.length) << c.bytes;
+    EXPECT_EQ(got.valid, c.valid) << c.bytes;
+    if (c.valid) {
+      EXPECT_EQ(got.character, c.character) << c.bytes;
+    }
+  }
 }
 
 TEST(CodePage, Utf8) {

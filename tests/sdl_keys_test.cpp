@@ -1,7 +1,6 @@
 #include "screen/platform/sdl_keys.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <cstring>
 #include <string>
@@ -246,26 +245,6 @@ TEST(KeyTranslation, AltGrCharactersCount) {
       {"Alt's text does not leak into the next key",
        press(SDL_SCANCODE_X, SDLK_x, alt, "x") + press(SDL_SCANCODE_B, SDLK_b, 0, "b"), {'b'}},
   });
-}
-
-// Every character of code page 437 from 0x20 up maps back to its byte, as glibc's converter has it.
-TEST(CodePage437, MatchesTheSystemConverter) {
-  iconv_t converter = iconv_open("UTF-32LE", "CP437");
-  ASSERT_NE(converter, reinterpret_cast<iconv_t>(-1));
-  for (int byte = 0x20; byte <= 0xFF; ++byte) {
-    if (byte == 0x7F) continue;
-    char in = static_cast<char>(byte);
-    char32_t out = 0;
-    char* inPtr = &in;
-    auto outPtr = reinterpret_cast<char*>(&out);
-    std::size_t inLeft = 1, outLeft = sizeof out;
-    ASSERT_NE(iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft), static_cast<std::size_t>(-1)) << byte;
-    EXPECT_EQ(codePage437FromUnicode(out), byte) << std::hex << static_cast<unsigned>(out);
-  }
-  iconv_close(converter);
-  EXPECT_EQ(codePage437FromUnicode(0x20AC), -1);
-  EXPECT_EQ(codePage437FromUnicode(0x7F), -1);
-  EXPECT_EQ(codePage437FromUnicode(0x1F), -1);
 }
 
 }  // namespace

@@ -2,29 +2,10 @@
 
 #include <cstring>
 
+#include "screen/code_page.h"
 #include "screen/input.h"
 
 namespace {
-
-// Unicode characters of the code page 437 bytes 0x80..0xFF.
-constexpr char32_t upperHalf[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
-    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
-};
 
 // A key without a character: its code alone, with Shift and with Ctrl.
 struct ExtendedKey {
@@ -92,25 +73,12 @@ int controlCharacter(SDL_Keycode key) {
 
 void addText(KeyEntries& out, const char* text) {
   auto bytes = reinterpret_cast<const unsigned char*>(text);
-  std::size_t length = std::strlen(text);
-  std::size_t i = 0;
-  while (i < length) {
-    unsigned char lead = bytes[i];
-    int extra = lead < 0x80 ? 0 : (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : -1;
-    if (extra < 0 || i + static_cast<std::size_t>(extra) >= length) {
-      ++i;  // a stray or truncated byte stands for no character
-      continue;
-    }
-    char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
-    bool valid = true;
-    for (int k = 1; k <= extra; ++k) {
-      unsigned char next = bytes[i + k];
-      if ((next & 0xC0) != 0x80) valid = false;
-      c = (c << 6) | (next & 0x3F);
-    }
-    i += valid ? extra + 1 : 1;
-    if (!valid) continue;
-    int code = codePage437FromUnicode(c);
+  int length = static_cast<int>(std::strlen(text));
+  for (int i = 0; i < length;) {
+    Utf8Character typed = decodeUtf8(bytes + i, length - i);
+    if (typed.length == 0) return;  // cut short: no character
+    i += typed.length;
+    int code = typed.valid ? codePage437OfUnicode(typed.character) : -1;
     if (code > 0) out.add(code);
   }
 }
@@ -171,14 +139,6 @@ void handleText(KeyTranslation& state, const char* text, KeyEntries& out) {
 }
 
 }  // namespace
-
-int codePage437FromUnicode(char32_t c) {
-  if (c >= 0x20 && c <= 0x7E) return static_cast<int>(c);
-  for (int i = 0; i < 128; ++i) {
-    if (upperHalf[i] == c) return 0x80 + i;
-  }
-  return -1;
-}
 
 KeyEntries translateKeyEvent(KeyTranslation& state, const SDL_Event& event) {
   KeyEntries out;

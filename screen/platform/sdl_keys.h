@@ -32,5 +32,3 @@ KeyEntries translateKeyEvent(KeyTranslation& state, const SDL_Event& event);
 // Entries still held back; call after the last event of a batch.
 KeyEntries finishKeyEvents(KeyTranslation& state);
 
-// The code page 437 byte of a Unicode character, or -1 when it has none.
-int codePage437FromUnicode(char32_t character);
