@@ -1,7 +1,7 @@
 #pragma once
 // What the layer needs from the machine. Two implementations, chosen at link
-// time: the SDL2 desktop (platform/sdl_window.cpp, sdl_keys.cpp,
-// desktop_system.cpp) and the headless one for tests and tools
+// time: the desktop (platform/sdl_window.cpp and sdl_keys.cpp for the SDL2
+// window, desktop_system.cpp, terminal.cpp) and the headless one for tests and tools
 // (platform/headless.cpp). The platform hands keys back through pushKey.
 #include <cstddef>
 #include <string_view>
