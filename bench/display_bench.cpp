@@ -5,7 +5,8 @@
 // (taskset -c 0,1) to see the game's busy loop compete with it.
 //
 // The display cycle is observed through the linker (--wrap): every call of
-// platformShowRows and SDL_RenderPresent is timed on the display thread.
+// platformShowRows is timed on the display thread, and every put of rows
+// (SDL_UpdateWindowSurfaceRects) counted.
 #include <SDL2/SDL.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -27,7 +28,7 @@
 #include "screen/input.h"
 #include "screen/platform.h"
 
-extern "C" int __real_SDL_RenderPresent(SDL_Renderer* renderer);
+extern "C" int __real_SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int count);
 // platformShowRows by its mangled name, which is what the linker wraps.
 extern "C" void __real__Z16platformShowRowsRKSt5arrayIhLm64000EERKS_I3RgbLm256EERKS_IbLm200EE(const FrameBuffer& frame, const Palette& palette, const RowFlags& changedRows);
 
@@ -269,9 +270,9 @@ extern "C" void __wrap__Z16platformShowRowsRKSt5arrayIhLm64000EERKS_I3RgbLm256EE
   }
 }
 
-extern "C" int __wrap_SDL_RenderPresent(SDL_Renderer* renderer) {
+extern "C" int __wrap_SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int count) {
   presents.fetch_add(1, std::memory_order_relaxed);
-  return __real_SDL_RenderPresent(renderer);
+  return __real_SDL_UpdateWindowSurfaceRects(window, rects, count);
 }
 
 int main(int argc, char** argv) {

@@ -5,10 +5,12 @@
 #include <SDL2/SDL_syswm.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,8 +22,16 @@ namespace {
 
 struct WindowState {
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
+  // The surface the last picture went into; a new one must be painted whole.
+  SDL_Surface* surface = nullptr;
+  int surfaceWidth = 0;
+  int surfaceHeight = 0;
+  // The palette as the surface's pixel values, and the palette they came from.
+  std::array<std::uint32_t, 256> colors{};
+  Palette mappedPalette{};
+  bool colorsMapped = false;
+  // One screen row, scaled, before it goes into the surface.
+  std::vector<std::uint32_t> line;
   bool fullScreen = false;
   // The whole picture goes out again at the next refresh.
   bool repaintAll = true;
@@ -34,7 +44,6 @@ struct WindowState {
 
 // Owned by the display thread.
 WindowState window;
-std::array<std::uint32_t, screenWidth * screenHeight> pixels;
 std::atomic<bool> beepRequested{false};
 
 bool showsNothing(const char* driver) {
@@ -212,12 +221,71 @@ void serveBeep() {
 }
 
 void destroyWindow() {
-  if (window.texture) SDL_DestroyTexture(window.texture);
-  if (window.renderer) SDL_DestroyRenderer(window.renderer);
   if (window.window) SDL_DestroyWindow(window.window);
-  window.texture = nullptr;
-  window.renderer = nullptr;
   window.window = nullptr;
+  window.surface = nullptr;
+}
+
+// Where the picture sits in the surface: the largest whole factor that
+// fits (at least 1), centred.
+struct Placement {
+  int scale, left, top;
+};
+
+Placement placement(int width, int height) {
+  int scale = std::max(1, std::min(width / screenWidth, height / screenHeight));
+  return {scale, (width - screenWidth * scale) / 2, (height - screenHeight * scale) / 2};
+}
+
+void mapColors(const SDL_PixelFormat* format, const Palette& palette) {
+  if (window.colorsMapped && palette == window.mappedPalette) return;
+  for (int i = 0; i < 256; ++i) window.colors[i] = SDL_MapRGB(format, palette[i].red, palette[i].green, palette[i].blue);
+  window.mappedPalette = palette;
+  window.colorsMapped = true;
+}
+
+// Converts screen row y into the surface, each pixel scale x scale, clipped
+// to the surface. 32-bit rows are converted in place and copied down.
+void convertRow(SDL_Surface* surface, const Placement& at, const std::uint8_t* source, int y) {
+  int scale = at.scale;
+  int firstColumn = std::max(0, -at.left);
+  int lastColumn = std::min(screenWidth * scale, surface->w - at.left);
+  int firstRow = std::max(0, at.top + y * scale);
+  int endRow = std::min(surface->h, at.top + (y + 1) * scale);
+  if (firstColumn >= lastColumn || firstRow >= endRow) return;
+  int bytes = surface->format->BytesPerPixel;
+  auto rowStart = [&](int targetY) {
+    return static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(targetY) * surface->pitch +
+           static_cast<std::ptrdiff_t>(at.left + firstColumn) * bytes;
+  };
+  bool inPlace = bytes == 4 && firstColumn == 0 && lastColumn == screenWidth * scale;
+  std::uint32_t* line;
+  if (inPlace) {
+    line = reinterpret_cast<std::uint32_t*>(rowStart(firstRow));
+  } else {
+    window.line.resize(static_cast<std::size_t>(screenWidth * scale));
+    line = window.line.data();
+  }
+  if (scale == 1) {
+    for (int x = 0; x < screenWidth; ++x) line[x] = window.colors[source[x]];
+  } else {
+    for (int x = 0; x < screenWidth; ++x) std::fill_n(line + x * scale, scale, window.colors[source[x]]);
+  }
+  std::size_t width = static_cast<std::size_t>(lastColumn - firstColumn);
+  for (int targetY = firstRow; targetY < endRow; ++targetY) {
+    std::uint8_t* target = rowStart(targetY);
+    if (inPlace) {
+      if (targetY != firstRow) std::memcpy(target, line, width * 4);
+    } else if (bytes == 4) {
+      std::memcpy(target, line + firstColumn, width * 4);
+    } else {
+      // Deeper than 8 bits but not 32: the value's bytes, in memory order.
+      for (int x = firstColumn; x < lastColumn; ++x, target += bytes) {
+        const auto* value = reinterpret_cast<const std::uint8_t*>(line + x);
+        std::memcpy(target, SDL_BYTEORDER == SDL_BIG_ENDIAN ? value + 4 - bytes : value, static_cast<std::size_t>(bytes));
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -230,11 +298,10 @@ bool platformOpenWindow(std::string_view title) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The screen saver is switched off for the window's lifetime below, not for SDL's.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  // The software renderer on plain X11 keeps the 10 ms period where OpenGL
-  // runs on llvmpipe (Xvfb, machines without a GPU).
-  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  // The window surface on plain X11 (XShm): only the changed rows are
+  // converted and put, where a renderer would copy and present the whole
+  // window, and OpenGL on llvmpipe (Xvfb, no GPU) would miss the 10 ms period.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   chooseVideoDrivers();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   if (!driverShowsSomething()) {
@@ -252,16 +319,11 @@ bool platformOpenWindow(std::string_view title) {
   }
   if (window.window) {
     SDL_SetWindowMinimumSize(window.window, screenWidth, screenHeight);
-    window.renderer = SDL_CreateRenderer(window.window, -1, 0);
+    SDL_Surface* surface = SDL_GetWindowSurface(window.window);
+    // 8-bit surfaces have a palette of their own; the X servers we meet are deeper.
+    if (!surface || surface->format->BytesPerPixel < 2) destroyWindow();
   }
-  if (window.renderer) {
-    // Full screen: the largest whole factor that fits, centred on black.
-    SDL_RenderSetLogicalSize(window.renderer, screenWidth, screenHeight);
-    SDL_RenderSetIntegerScale(window.renderer, SDL_TRUE);
-    window.texture = SDL_CreateTexture(window.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                       screenWidth, screenHeight);
-  }
-  if (!window.texture) {
+  if (!window.window) {
     destroyWindow();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
@@ -287,32 +349,47 @@ void platformCloseWindow() {
 }
 
 void platformShowRows(const FrameBuffer& frame, const Palette& palette, const RowFlags& changedRows) {
-  if (!window.texture) return;
-  int first = -1;
-  int last = -1;
+  if (!window.window) return;
+  bool any = window.repaintAll;
+  for (int y = 0; y < screenHeight && !any; ++y) any = changedRows[y];
+  if (!any) return;
+  // A size change invalidates the surface; SDL makes a new one here.
+  SDL_Surface* surface = SDL_GetWindowSurface(window.window);
+  if (!surface) return;
+  if (surface != window.surface || surface->w != window.surfaceWidth || surface->h != window.surfaceHeight) {
+    window.surface = surface;
+    window.surfaceWidth = surface->w;
+    window.surfaceHeight = surface->h;
+    window.colorsMapped = false;
+    window.repaintAll = true;
+  }
+  mapColors(surface->format, palette);
+  Placement at = placement(surface->w, surface->h);
+  bool all = window.repaintAll;
+  if (all) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  std::array<SDL_Rect, screenHeight / 2 + 1> spans;
+  int spanCount = 0;
   for (int y = 0; y < screenHeight; ++y) {
-    if (!changedRows[y] && !window.repaintAll) continue;
-    if (first < 0) first = y;
-    last = y;
+    if (!all && !changedRows[y]) continue;
+    convertRow(surface, at, &frame[static_cast<std::size_t>(y) * screenWidth], y);
+    if (spanCount > 0 && spans[spanCount - 1].y + spans[spanCount - 1].h == at.top + y * at.scale) {
+      spans[spanCount - 1].h += at.scale;
+    } else {
+      spans[spanCount++] = SDL_Rect{at.left, at.top + y * at.scale, screenWidth * at.scale, at.scale};
+    }
   }
-  if (first < 0) return;
-  std::array<std::uint32_t, 256> colors;
-  for (int i = 0; i < 256; ++i) {
-    colors[i] = 0xFF000000u | (std::uint32_t{palette[i].red} << 16) | (std::uint32_t{palette[i].green} << 8) |
-                palette[i].blue;
+  if (all) {
+    SDL_Rect whole{0, 0, surface->w, surface->h};
+    SDL_UpdateWindowSurfaceRects(window.window, &whole, 1);
+  } else {
+    // Clipped to the surface: the picture may be larger than a window still settling.
+    SDL_Rect bounds{0, 0, surface->w, surface->h};
+    int kept = 0;
+    for (int i = 0; i < spanCount; ++i) {
+      if (SDL_IntersectRect(&spans[i], &bounds, &spans[kept])) ++kept;
+    }
+    if (kept > 0) SDL_UpdateWindowSurfaceRects(window.window, spans.data(), kept);
   }
-  for (int y = first; y <= last; ++y) {
-    if (!changedRows[y] && !window.repaintAll) continue;
-    const std::uint8_t* source = &frame[y * screenWidth];
-    std::uint32_t* target = &pixels[y * screenWidth];
-    for (int x = 0; x < screenWidth; ++x) target[x] = colors[source[x]];
-  }
-  SDL_Rect rows{0, first, screenWidth, last - first + 1};
-  SDL_UpdateTexture(window.texture, &rows, &pixels[first * screenWidth], screenWidth * 4);
-  SDL_SetRenderDrawColor(window.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(window.renderer);
-  SDL_RenderCopy(window.renderer, window.texture, nullptr, nullptr);
-  SDL_RenderPresent(window.renderer);
   window.repaintAll = false;
 }
 
