@@ -224,6 +224,12 @@ TEST_F(SdlWindow, OpensShowsThePaletteAndTakesKeysAndCloseRequests) {
   EXPECT_TRUE(hints.flags & PMinSize);
   EXPECT_EQ(hints.min_width, 320);
   EXPECT_EQ(hints.min_height, 200);
+  // Resizable for the maximise button, yet no border drag reaches another size.
+  ASSERT_TRUE(hints.flags & PResizeInc);
+  EXPECT_EQ(hints.base_width, 320);
+  EXPECT_EQ(hints.base_height, 200);
+  EXPECT_GT(hints.width_inc, windowSize(display, DefaultRootWindow(display)).width);
+  EXPECT_GT(hints.height_inc, windowSize(display, DefaultRootWindow(display)).height);
 
   drawProbe();
   EXPECT_TRUE(shows(window, 100, 50, probeColor));
@@ -306,6 +312,12 @@ TEST_F(SdlWindow, FullScreenScalesByWholeFactorsAndComesBack) {
   xdotool("key alt+Return");
   expectWindowed();
   EXPECT_EQ(readKey(), "");
+  // The size steps that hold the border are lifted for full screen only.
+  XSizeHints hints;
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(display, window, &hints, &supplied));
+  EXPECT_TRUE(hints.flags & PResizeInc);
+  EXPECT_GT(hints.width_inc, screen.width);
 }
 
 }  // namespace

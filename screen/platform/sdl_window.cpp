@@ -4,6 +4,9 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <strings.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xutil.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -138,16 +141,53 @@ bool fullScreenPossible() {
 #endif
 }
 
+// The window is resizable only so that window managers offer a maximise
+// button. Size steps wider than any screen keep a dragged border from ever
+// reaching a size other than 320 x 200; lifted for full screen, where a
+// window manager would round the screen's size down by them.
+void keepBorderFromResizing(bool keep) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window.window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  Display* display = info.info.x11.display;
+  XSizeHints* hints = XAllocSizeHints();
+  if (!hints) return;
+  long supplied = 0;
+  XGetWMNormalHints(display, info.info.x11.window, hints, &supplied);
+  if (keep) {
+    constexpr int step = 30000;
+    hints->flags |= PBaseSize | PResizeInc;
+    hints->base_width = screenWidth;
+    hints->base_height = screenHeight;
+    hints->width_inc = step;
+    hints->height_inc = step;
+  } else {
+    hints->flags &= ~(PBaseSize | PResizeInc);
+  }
+  XSetWMNormalHints(display, info.info.x11.window, hints);
+  XFree(hints);
+  XFlush(display);
+#else
+  (void)keep;
+#endif
+}
+
 void switchFullScreen() {
   bool toFullScreen = !window.fullScreen;
   if (toFullScreen && !fullScreenPossible()) return;
   if (SDL_GetWindowFlags(window.window) & SDL_WINDOW_MAXIMIZED) SDL_RestoreWindow(window.window);
+  if (toFullScreen) keepBorderFromResizing(false);
   if (SDL_SetWindowFullscreen(window.window, toFullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     SDL_SetWindowFullscreen(window.window, window.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (toFullScreen) keepBorderFromResizing(true);
     return;
   }
   window.fullScreen = toFullScreen;
-  if (!toFullScreen) SDL_SetWindowSize(window.window, screenWidth, screenHeight);
+  if (!toFullScreen) {
+    SDL_SetWindowSize(window.window, screenWidth, screenHeight);
+    keepBorderFromResizing(true);
+  }
   window.repaintAll = true;
 }
 
@@ -165,7 +205,7 @@ void handleWindowEvent(const SDL_WindowEvent& event) {
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_RESIZED:
-      // Resizable only so that the maximise button works: a dragged border springs back.
+      // A window manager that ignores the size steps lets the border drag: it springs back.
       if (!window.fullScreen && (event.data1 != screenWidth || event.data2 != screenHeight)) {
         SDL_SetWindowSize(window.window, screenWidth, screenHeight);
       }
@@ -319,6 +359,7 @@ bool platformOpenWindow(std::string_view title) {
   }
   if (window.window) {
     SDL_SetWindowMinimumSize(window.window, screenWidth, screenHeight);
+    if (!window.fullScreen) keepBorderFromResizing(true);
     SDL_Surface* surface = SDL_GetWindowSurface(window.window);
     // 8-bit surfaces have a palette of their own; the X servers we meet are deeper.
     if (!surface || surface->format->BytesPerPixel < 2) destroyWindow();

@@ -456,8 +456,9 @@ def checkTypedAhead(session):
 
 def checkSaverAndDecorations(session):
     """Under openbox: the screen saver is off while the window exists and on
-    again after; a title bar with minimise, maximise and close; a dragged
-    border leaves the window at 320 x 200 once let go."""
+    again after; a title bar with minimise, maximise and close; a border
+    dragged outwards leaves the window at 320 x 200 all along the drag (a
+    window that sprang back would be configured larger on the way)."""
     session.x(["xset", "s", "2", "0"])
     waitFor("the screen saver to come on with no program", lambda: session.saverState() == "on", timeout=15)
     session.launch()
@@ -479,12 +480,25 @@ def checkSaverAndDecorations(session):
     frameLeft, frameTop = x - left, y - top
     frameWidth = width + left + right
     expect(abs(frameLeft - (screenSize[0] - frameWidth) // 2) <= 1, f"the frame is not centred: x = {frameLeft}")
-    # Drag the frame's bottom right corner outwards.
+    # Drag the frame's bottom right corner outwards in steps, watching every
+    # size the window is given meanwhile.
     corner = (x + width + right - 1, y + height + bottom - 1)
-    session.x(["xdotool", "mousemove", *map(str, corner), "mousedown", "1",
-               "mousemove", str(corner[0] + 60), str(corner[1] + 60), "mouseup", "1"])
-    waitFor("the mouse to let go", lambda: session.geometry()[2:] == (320, 200), timeout=5)
-    time.sleep(0.5)
+    watcher = subprocess.Popen([session.probe, "sizes", str(session.window), "3000"], env=session.env,
+                               stdout=subprocess.PIPE, text=True)
+    try:
+        expect(watcher.stdout.readline().strip() == "listening", "the size watcher did not start")
+        session.x(["xdotool", "mousemove", *map(str, corner), "mousedown", "1"])
+        for step in range(10, 90, 10):
+            session.x(["xdotool", "mousemove", str(corner[0] + step), str(corner[1] + step)])
+            time.sleep(0.05)
+            expect(session.geometry()[2:] == (320, 200), f"the border drag resized the window: {session.geometry()}")
+        session.x(["xdotool", "mouseup", "1"])
+        sizes = watcher.communicate(timeout=10)[0].split("\n")
+    finally:
+        watcher.kill()
+        watcher.wait()
+    resized = [size for size in sizes if size and size != "320 200"]
+    expect(not resized, f"the window was configured to other sizes during the drag: {resized}")
     expect(session.geometry()[2:] == (320, 200), f"dragging the border resized the window: {session.geometry()}")
 
     session.key("space")

@@ -1,12 +1,16 @@
 /* What the acceptance suite asks of the X server that no stock tool does:
  *   x_probe close WINDOW   sends WM_DELETE_WINDOW, as a close button does
- *   x_probe saver          prints the screen saver's state: on, off or disabled */
+ *   x_probe saver          prints the screen saver's state: on, off or disabled
+ *   x_probe sizes WINDOW MS  prints "listening", then the size of every
+ *                            configuration the window gets in the next MS ms */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
+#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 static int sendClose(Display* display, Window window) {
   XEvent event;
@@ -34,6 +38,34 @@ static int printSaverState(Display* display) {
   return 0;
 }
 
+static double monotonicMs(void) {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (double)ts.tv_sec * 1e3 + (double)ts.tv_nsec * 1e-6;
+}
+
+static int printSizes(Display* display, Window window, double milliseconds) {
+  XSelectInput(display, window, StructureNotifyMask);
+  XSync(display, False);
+  printf("listening\n");
+  fflush(stdout);
+  double end = monotonicMs() + milliseconds;
+  for (double left; (left = end - monotonicMs()) > 0;) {
+    if (!XPending(display)) {
+      struct pollfd connection = {ConnectionNumber(display), POLLIN, 0};
+      poll(&connection, 1, (int)left + 1);
+      continue;
+    }
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type == ConfigureNotify) {
+      printf("%d %d\n", event.xconfigure.width, event.xconfigure.height);
+      fflush(stdout);
+    }
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
   Display* display = XOpenDisplay(NULL);
   if (!display) {
@@ -45,8 +77,10 @@ int main(int argc, char** argv) {
     status = sendClose(display, (Window)strtoul(argv[2], NULL, 0));
   } else if (argc == 2 && strcmp(argv[1], "saver") == 0) {
     status = printSaverState(display);
+  } else if (argc == 4 && strcmp(argv[1], "sizes") == 0) {
+    status = printSizes(display, (Window)strtoul(argv[2], NULL, 0), atof(argv[3]));
   } else {
-    fprintf(stderr, "usage: x_probe close WINDOW | x_probe saver\n");
+    fprintf(stderr, "usage: x_probe close WINDOW | x_probe saver | x_probe sizes WINDOW MS\n");
   }
   XCloseDisplay(display);
   return status;
