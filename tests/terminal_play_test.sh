@@ -9,8 +9,6 @@ command -v tmux >/dev/null || { echo "tmux is not installed" >&2; exit 1; }
 # The private servers below stand on their own, inside tmux or not.
 unset TMUX
 work=$(mktemp -d)
-# In a LeakSanitizer build: what SDL2 itself keeps is not the game's leak.
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$(realpath "$0")")/terminal_play_lsan.supp"
 # A private tmux server for each scenario.
 scenario=0
 tmuxCall() { tmux -L "pigment-terminal-$$-$scenario" -f /dev/null "$@"; }

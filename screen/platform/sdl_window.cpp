@@ -266,6 +266,14 @@ void destroyWindow() {
   window.surface = nullptr;
 }
 
+// SDL keeps an error text for each thread it did not start, until told to
+// let go: the display thread is one of ours.
+void quitVideo() {
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_Quit();
+  SDL_TLSCleanup();
+}
+
 // Where the picture sits in the surface: the largest whole factor that
 // fits (at least 1), centred.
 struct Placement {
@@ -343,10 +351,8 @@ bool platformOpenWindow(std::string_view title) {
   // window, and OpenGL on llvmpipe (Xvfb, no GPU) would miss the 10 ms period.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   chooseVideoDrivers();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  if (!driverShowsSomething()) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_Quit();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 || !driverShowsSomething()) {
+    quitVideo();
     return false;
   }
   std::string name(title);
@@ -365,9 +371,7 @@ bool platformOpenWindow(std::string_view title) {
     if (!surface || surface->format->BytesPerPixel < 2) destroyWindow();
   }
   if (!window.window) {
-    destroyWindow();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_Quit();
+    quitVideo();
     return false;
   }
   window.screenSaverWasOn = SDL_IsScreenSaverEnabled();
@@ -384,8 +388,7 @@ void platformCloseWindow() {
   }
   if (window.screenSaverWasOn) SDL_EnableScreenSaver();
   destroyWindow();
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  SDL_Quit();
+  quitVideo();
   window = WindowState{};
 }
 
