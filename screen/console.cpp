@@ -28,7 +28,12 @@ void consoleResetTextWindow() { platformWriteConsole("\x1b[r"); }
 void consoleHome() { platformWriteConsole("\x1b[H"); }
 
 void consoleSetColor(int foreground, std::optional<int> background) {
-  std::string sequence = "\x1b[" + colorCode(foreground, 30, 90);
-  if (background) sequence += ";" + colorCode(*background, 40, 100);
-  platformWriteConsole(sequence + "m");
+  std::string sequence = "\x1b[";
+  sequence += colorCode(foreground, 30, 90);
+  if (background) {
+    sequence += ';';
+    sequence += colorCode(*background, 40, 100);
+  }
+  sequence += 'm';
+  platformWriteConsole(sequence);
 }
