@@ -27,6 +27,8 @@
 #include "screen/display.h"
 #include "screen/input.h"
 #include "screen/platform.h"
+#include "screen/layer.h"
+#include "screen/screen_state.h"
 
 extern "C" int __real_SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int count);
 // platformShowRows by its mangled name, which is what the linker wraps.
@@ -210,7 +212,7 @@ Window findWindow(Display* display, Window parent, const std::string& title) {
 void sdlKeyDelay(benchmark::State& state) {
   if (!openOnce()) return state.SkipWithError("no window");
   Display* display = XOpenDisplay(nullptr);
-  Window window = display ? findWindow(display, DefaultRootWindow(display), graphicsScreen->windowTitle) : 0;
+  Window window = display ? findWindow(display, DefaultRootWindow(display), programTitle()) : 0;
   if (!window) {
     if (display) XCloseDisplay(display);
     return state.SkipWithError("window not found");

@@ -5,6 +5,7 @@
 
 #include "screen/display.h"
 #include "screen/draw.h"
+#include "screen/screen_state.h"
 
 namespace {
 

@@ -5,10 +5,11 @@
 #include <time.h>
 
 #include "game/game.h"
-#include "screen/console_text.h"
+#include "screen/terminal/terminal_text.h"
 #include "screen/display.h"
 #include "screen/input.h"
-#include "screen/platform/headless.h"
+#include "screen/platform/headless/headless.h"
+#include "screen/platform.h"
 
 namespace {
 
@@ -29,33 +30,32 @@ struct TitleRun {
 // runs every 10 ms as the terminal thread would.
 TitleRun runTitle(bool grid, double seconds) {
   TitleRun run;
-  headlessSetWindowAvailable(false);
-  headlessSetTerminal(true);
+  resetHeadless();
+  headless.windowAvailable = false;
+  headless.terminalPresent = true;
   resetKeyBuffer();
   // Without a mode set the text operations write straight to the console.
   if (grid) setScreenMode(13);
   double start = monotonicSeconds(CLOCK_MONOTONIC);
   double nextCycle = start;
-  headlessSetTick(0);
-  headlessSetPollHook([&] {
+  headless.tick = 0;
+  headless.pollHook = [&] {
     double now = monotonicSeconds(CLOCK_MONOTONIC);
-    headlessSetClock(now);
+    headless.clock = now;
     ++run.frames;
     if (grid && now >= nextCycle) {
       double before = monotonicSeconds(CLOCK_THREAD_CPUTIME_ID);
-      runConsoleCycle();
+      runTerminalCycle();
       run.writerSeconds += monotonicSeconds(CLOCK_THREAD_CPUTIME_ID) - before;
       nextCycle += 0.010;
     }
-    run.bytes += static_cast<double>(headlessTerminalOutput().size());
-    headlessSetTerminal(true);  // empties the output, which is only counted
+    run.bytes += static_cast<double>(headless.terminalOutput.size());
+    headless.terminalOutput.clear();  // only counted
     if (now - start >= seconds) pushKey('x');
-  });
+  };
   showTitleScreen();
-  headlessSetPollHook(nullptr);
   if (grid) setScreenMode(0);
-  headlessSetTerminal(false);
-  headlessSetWindowAvailable(true);
+  resetHeadless();
   return run;
 }
 

@@ -5,6 +5,8 @@
 
 #include "screen/display.h"
 #include "screen/text.h"
+#include "screen/display_lock.h"
+#include "screen/screen_state.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ BENCHMARK(rawCellWrite);
 void oneCharacterPrint(benchmark::State& state) {
   OpenScreen open;
   locateCursor(12, 21);
-  TextState& text = graphicsScreen->text;
+  TextGrid& text = graphicsScreen->text;
   for (auto _ : state) {
     // Put back by hand, so only the print is measured.
     text.cursorColumn = 21;

@@ -1,4 +1,3 @@
-#include <bit>
 #include <cstdint>
 #include <string_view>
 
@@ -10,8 +9,8 @@ namespace {
 
 constexpr std::string_view titleText = "ULTIMATE PAPER PIGMENT SEPARATION";
 constexpr std::string_view creditLine = "A CHROMATOGRAPHY GAME";
-// The float nearest 0.025.
-constexpr float shiftInterval = std::bit_cast<float>(0x3CCCCCCDu);
+// How often the title's colours move on, in seconds.
+constexpr float shiftInterval = 0.025f;
 
 }  // namespace
 

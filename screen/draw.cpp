@@ -5,7 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "screen/display.h"
+#include "screen/display_lock.h"
+#include "screen/screen_state.h"
 
 namespace {
 

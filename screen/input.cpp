@@ -3,7 +3,7 @@
 #include <array>
 #include <bit>
 
-#include "screen/display.h"
+#include "screen/display_lock.h"
 #include "screen/platform.h"
 
 namespace {

@@ -8,13 +8,6 @@
 // Empty (no key), one byte (a character) or the byte 0 and an extended code.
 using KeyString = std::string;
 
-// A key entry: a character code 0..255, or extendedKey(code) for code 1..255.
-constexpr int extendedKey(int code) { return 256 + code; }
-// What the window's close button adds.
-constexpr int closeKey = extendedKey(107);
-
-// Adds an entry at the tail, dropping the oldest when 15 are waiting.
-void pushKey(int entry);
 // Empties the buffer and clears keyHit; for tests and tools only.
 void resetKeyBuffer();
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "screen/display.h"
+#include "screen/picture.h"
 
 // A 6-bit palette component as 8 bits: floor(c * 255 / 63).
 constexpr std::uint8_t sixBitToEight(int component) {

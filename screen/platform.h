@@ -1,12 +1,16 @@
 #pragma once
 // What the layer needs from the machine. Two implementations, chosen at link
-// time: the desktop (platform/sdl_window.cpp and sdl_keys.cpp for the SDL2
-// window, desktop_system.cpp, terminal.cpp) and the headless one for tests and tools
-// (platform/headless.cpp). The platform hands keys back through pushKey.
+// time: platform/desktop/ (the SDL2 window and its keys, the terminal, the
+// system clock) and platform/headless/ (a virtual clock and injected keys,
+// for tests and tools). A platform hands keys back through pushKey only.
 #include <cstddef>
 #include <string_view>
 
-#include "screen/display.h"
+#include "screen/picture.h"
+
+// Adds a key entry (see key_codes.h) at the tail of the key buffer, dropping
+// the oldest when 15 are waiting. Takes the display lock.
+void pushKey(int entry);
 
 // True when the display cycle runs on a thread of the layer's own; the
 // headless platform runs none, so tests stay deterministic.

@@ -1,20 +1,20 @@
 #pragma once
 // The print call's cursor rules, one algorithm for both text surfaces: the
-// graphics screen and the terminal's grid. A surface has `TextState& text`,
+// graphics screen and the terminal's grid. A surface has `TextGrid& text`,
 // `putGlyph(code)`, which writes the cell under the cursor, and
 // `scrollUp(rows)`, which moves the text window's contents up by that many
 // rows (at most the window's height) and blanks the uncovered ones.
 #include <cstdint>
 #include <string_view>
 
-#include "screen/display.h"
 #include "screen/platform.h"
+#include "screen/text_grid.h"
 
 namespace printDetail {
 
 template <class Surface>
 void scrollBy(Surface& surface, int rows) {
-  TextState& text = surface.text;
+  TextGrid& text = surface.text;
   int height = text.windowBottom - text.windowTop + 1;
   surface.scrollUp(rows < height ? rows : height);
   text.cursorRow = text.windowBottom;
@@ -22,7 +22,7 @@ void scrollBy(Surface& surface, int rows) {
 
 template <class Surface>
 void putCharacter(Surface& surface, std::uint8_t code) {
-  TextState& text = surface.text;
+  TextGrid& text = surface.text;
   if (text.cursorRow > text.windowBottom) scrollBy(surface, text.cursorRow - text.windowBottom);
   surface.putGlyph(code);
   if (++text.cursorColumn > textColumns) {
@@ -36,7 +36,7 @@ void putCharacter(Surface& surface, std::uint8_t code) {
 // One print call: CR, LF, BEL, BS and TAB act, every other byte is a character.
 template <class Surface>
 void printCall(Surface& surface, std::string_view bytes) {
-  TextState& text = surface.text;
+  TextGrid& text = surface.text;
   if (text.scrollPending) {
     text.scrollPending = false;
     printDetail::scrollBy(surface, 1);
@@ -86,7 +86,7 @@ void printCall(Surface& surface, std::string_view bytes) {
 }
 
 // 0 keeps a coordinate; any other value outside the grid leaves the cursor.
-inline void moveCursor(TextState& text, int row, int column) {
+inline void moveCursor(TextGrid& text, int row, int column) {
   text.scrollPending = false;
   if (row < 0 || row > textRows || column < 0 || column > textColumns) return;
   if (row != 0) text.cursorRow = row;
@@ -94,7 +94,7 @@ inline void moveCursor(TextState& text, int row, int column) {
 }
 
 // Cursor top-left, nothing pending; the caller blanks the cells.
-inline void homeCursor(TextState& text) {
+inline void homeCursor(TextGrid& text) {
   text.cursorRow = 1;
   text.cursorColumn = 1;
   text.scrollPending = false;

@@ -1,4 +1,4 @@
-#include "screen/console_grid.h"
+#include "screen/terminal/grid.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "screen/font.h"
 #include "screen/text.h"
 #include "tests/terminal_emulator.h"
+#include "screen/screen_state.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ void applyToScreen(const Step& step) {
   }
 }
 
-void applyToGrid(ConsoleGrid& grid, const Step& step) {
+void applyToGrid(TerminalGrid& grid, const Step& step) {
   switch (step.kind) {
     case Step::print: printOnGrid(grid, step.bytes); break;
     case Step::locate: locateOnGrid(grid, step.a, step.b); break;
@@ -40,10 +41,10 @@ void applyToGrid(ConsoleGrid& grid, const Step& step) {
 }
 
 // The grid's cell drawn with the font equals the graphics screen's cell.
-::testing::AssertionResult screenShowsGrid(const ConsoleGrid& grid) {
+::testing::AssertionResult screenShowsGrid(const TerminalGrid& grid) {
   for (int row = 1; row <= textRows; ++row) {
     for (int column = 1; column <= textColumns; ++column) {
-      const ConsoleCell& cell = grid.cells[(row - 1) * textColumns + column - 1];
+      const TerminalCell& cell = grid.cells[(row - 1) * textColumns + column - 1];
       for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 8; ++x) {
           bool set = fontGlyphs[cell.code][y] & (0x80 >> x);
@@ -58,7 +59,7 @@ void applyToGrid(ConsoleGrid& grid, const Step& step) {
   return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult sameTextState(const TextState& grid, const TextState& screen) {
+::testing::AssertionResult sameTextGrid(const TextGrid& grid, const TextGrid& screen) {
   if (grid.cursorRow == screen.cursorRow && grid.cursorColumn == screen.cursorColumn &&
       grid.scrollPending == screen.scrollPending && grid.foregroundColor == screen.foregroundColor &&
       grid.backgroundColor == screen.backgroundColor)
@@ -76,11 +77,11 @@ class GridAgainstScreen : public ::testing::Test {
 
   void check(const std::vector<Step>& steps, const std::string& name) {
     setScreenMode(13);
-    ConsoleGrid grid;
+    TerminalGrid grid;
     for (std::size_t i = 0; i < steps.size(); ++i) {
       applyToScreen(steps[i]);
       applyToGrid(grid, steps[i]);
-      ASSERT_TRUE(sameTextState(grid.text, graphicsScreen->text)) << name << ", after step " << i;
+      ASSERT_TRUE(sameTextGrid(grid.text, graphicsScreen->text)) << name << ", after step " << i;
     }
     ASSERT_TRUE(screenShowsGrid(grid)) << name;
   }
@@ -142,7 +143,7 @@ TEST_F(GridAgainstScreen, RandomScripts) {
 
 // A grid whose first update has been written: what the terminal shows is known.
 struct Written {
-  ConsoleGrid grid;
+  TerminalGrid grid;
   TerminalView view;
   EmulatedTerminal terminal;
 
@@ -159,7 +160,7 @@ TEST(TerminalUpdate, FirstUpdatePaintsTheWholeGrid) {
   Written w;
   for (int row = 1; row <= textRows; ++row)
     for (int column = 1; column <= textColumns; ++column)
-      ASSERT_TRUE(showsSame(w.terminal.at(row, column), ConsoleCell{})) << row << "," << column;
+      ASSERT_TRUE(showsSame(w.terminal.at(row, column), TerminalCell{})) << row << "," << column;
 }
 
 TEST(TerminalUpdate, NothingChangedWritesNothing) {

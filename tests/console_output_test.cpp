@@ -8,13 +8,14 @@
 #include <string>
 
 #include "screen/display.h"
+#include "screen/text.h"
 
 namespace {
 
 void quitPathOnConsole() {
   setScreenMode(0);
   setConsoleSize(80, 25);
-  setConsoleTextColor(7);
+  setTextColor(7);
 }
 
 std::string readAll(int fd) {

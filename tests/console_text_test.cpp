@@ -1,13 +1,16 @@
-#include "screen/console_text.h"
+#include "screen/terminal/terminal_text.h"
+
+#include "screen/text_surface.h"
 
 #include <gtest/gtest.h>
 
 #include "screen/display.h"
 #include "screen/input.h"
-#include "screen/platform/headless.h"
-#include "screen/terminal_keys.h"
+#include "screen/platform/headless/headless.h"
+#include "screen/terminal/key_decoder.h"
 #include "screen/text.h"
 #include "tests/terminal_emulator.h"
+#include "screen/screen_state.h"
 
 namespace {
 
@@ -15,38 +18,38 @@ namespace {
 class ConsoleText : public ::testing::Test {
  protected:
   void SetUp() override {
-    headlessSetWindowAvailable(false);
-    headlessSetTerminal(true);
+    resetHeadless();
+    headless.windowAvailable = false;
+    headless.terminalPresent = true;
     resetKeyBuffer();
     setScreenMode(13);
   }
   void TearDown() override {
     setScreenMode(0);
-    headlessSetTerminal(false);
-    headlessSetWindowAvailable(true);
+    resetHeadless();
   }
   // One terminal cycle after the virtual clock has moved on by seconds.
   void cycle(double seconds = 0.01) {
-    headlessSetClock(headlessClock() + seconds);
-    runConsoleCycle();
+    headless.clock = headless.clock + seconds;
+    runTerminalCycle();
   }
   EmulatedTerminal shown() {
     EmulatedTerminal terminal;
-    terminal.feed(headlessTerminalOutput());
+    terminal.feed(headless.terminalOutput);
     return terminal;
   }
 };
 
 TEST_F(ConsoleText, TextGoesToTheTerminalAtTheWindowsPositions) {
   EXPECT_EQ(graphicsScreen, nullptr);
-  EXPECT_TRUE(consoleTextActive());
-  EXPECT_TRUE(headlessTerminalTaken());
+  EXPECT_EQ(liveTextSurface, &terminalGridSurface);
+  EXPECT_TRUE(headless.terminalTaken);
   printCentered(14, "PRESS ANY KEY TO START");
   setTextColor(15);
   locateCursor(1, 1);
   printString("SCORE", false);
   printNumber(-120, true);
-  EXPECT_EQ(headlessTerminalOutput(), "") << "nothing goes out between cycles";
+  EXPECT_EQ(headless.terminalOutput, "") << "nothing goes out between cycles";
   cycle();
   EmulatedTerminal terminal = shown();
   std::string row14, row1;
@@ -60,13 +63,13 @@ TEST_F(ConsoleText, TextGoesToTheTerminalAtTheWindowsPositions) {
   clearScreen();
   cycle();
   EXPECT_EQ(shown().at(14, 10).code, ' ');
-  std::size_t length = headlessTerminalOutput().size();
+  std::size_t length = headless.terminalOutput.size();
   cycle();
-  EXPECT_EQ(headlessTerminalOutput().size(), length) << "an unchanged grid writes nothing";
+  EXPECT_EQ(headless.terminalOutput.size(), length) << "an unchanged grid writes nothing";
 }
 
 TEST_F(ConsoleText, TypedKeysReachTheKeyBuffer) {
-  headlessTypeIntoTerminal("6\x1b[A\x1b[1;5D\xc3\xa9");
+  headless.terminalTyped += "6\x1b[A\x1b[1;5D\xc3\xa9";
   cycle();
   EXPECT_EQ(readKey(), "6");
   EXPECT_EQ(readKey(), std::string({'\0', 72}));
@@ -74,7 +77,7 @@ TEST_F(ConsoleText, TypedKeysReachTheKeyBuffer) {
   EXPECT_EQ(readKey(), "\x82");
   EXPECT_EQ(readKey(), "");
 
-  headlessTypeIntoTerminal("\x1b");
+  headless.terminalTyped += "\x1b";
   cycle();
   EXPECT_EQ(readKey(), "") << "Esc waits for the rest of a sequence";
   cycle(2 * escapeTimeout);
@@ -83,12 +86,11 @@ TEST_F(ConsoleText, TypedKeysReachTheKeyBuffer) {
 
 TEST_F(ConsoleText, WaitForKeyEndsWithATypedKey) {
   int polls = 0;
-  headlessSetPollHook([&] {
-    if (++polls == 5) headlessTypeIntoTerminal("x");
-    runConsoleCycle();
-  });
+  headless.pollHook = [&] {
+    if (++polls == 5) headless.terminalTyped += "x";
+    runTerminalCycle();
+  };
   waitForKey();
-  headlessSetPollHook(nullptr);
   EXPECT_EQ(polls, 5);
   EXPECT_EQ(readKey(), "x") << "waitForKey leaves the key in the buffer";
 }
@@ -101,43 +103,44 @@ TEST_F(ConsoleText, QuittingLeavesTheConsoleClearedInLightGrey) {
   setScreenMode(0);
   setConsoleSize(80, 25);
   setTextColor(7);
-  EXPECT_FALSE(headlessTerminalTaken());
-  EXPECT_FALSE(consoleTextActive());
-  const std::string& out = headlessTerminalOutput();
+  EXPECT_FALSE(headless.terminalTaken);
+  EXPECT_NE(liveTextSurface, &terminalGridSurface);
+  const std::string& out = headless.terminalOutput;
   EXPECT_NE(out.find("\x1b[8;25;80t"), std::string::npos);
   EXPECT_TRUE(out.ends_with("\x1b[37m")) << "nothing of the grid's colours comes after the quit's";
   EmulatedTerminal terminal = shown();
-  for (const ConsoleCell& cell : terminal.cells) ASSERT_EQ(cell.code, ' ');
+  for (const TerminalCell& cell : terminal.cells) ASSERT_EQ(cell.code, ' ');
   EXPECT_EQ(terminal.row, 1);
   EXPECT_EQ(terminal.column, 1);
   EXPECT_EQ(terminal.foreground, 7);
 }
 
 TEST(ConsoleTextWithoutTerminal, ReadsNothingAndWritesNothing) {
-  headlessSetWindowAvailable(false);
-  headlessSetTerminal(false);
+  resetHeadless();
+  headless.windowAvailable = false;
   resetKeyBuffer();
   setScreenMode(13);
-  headlessTypeIntoTerminal("abc");
+  headless.terminalTyped += "abc";
   printCentered(12, "TITLE");
-  runConsoleCycle();
+  runTerminalCycle();
   EXPECT_EQ(readKey(), "");
-  EXPECT_EQ(headlessTerminalOutput(), "");
-  EXPECT_FALSE(headlessTerminalTaken());
+  EXPECT_EQ(headless.terminalOutput, "");
+  EXPECT_FALSE(headless.terminalTaken);
   setScreenMode(0);
-  headlessSetWindowAvailable(true);
+  resetHeadless();
 }
 
 TEST(ConsoleTextWithWindow, TerminalIsLeftAlone) {
-  headlessSetTerminal(true);
+  resetHeadless();
+  headless.terminalPresent = true;
   setScreenMode(13);
   EXPECT_NE(graphicsScreen, nullptr);
-  EXPECT_FALSE(consoleTextActive());
-  EXPECT_FALSE(headlessTerminalTaken());
+  EXPECT_NE(liveTextSurface, &terminalGridSurface);
+  EXPECT_FALSE(headless.terminalTaken);
   printCentered(12, "TITLE");
-  EXPECT_EQ(headlessTerminalOutput(), "");
+  EXPECT_EQ(headless.terminalOutput, "");
   setScreenMode(0);
-  headlessSetTerminal(false);
+  resetHeadless();
 }
 
 }  // namespace

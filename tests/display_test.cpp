@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "screen/palette.h"
-#include "screen/platform/headless.h"
+#include "screen/platform/headless/headless.h"
+#include "screen/display_lock.h"
+#include "screen/display_thread.h"
+#include "screen/layer.h"
+#include "screen/screen_state.h"
 
 namespace {
 
@@ -64,11 +68,6 @@ TEST(DefaultPalette, Landmarks) {
 
 TEST_F(ScreenTest, ModeThirteenStartsBlackWithTheDefaultState) {
   const ScreenState& s = screen();
-  EXPECT_EQ(s.mode, 13);
-  EXPECT_EQ(s.width, 320);
-  EXPECT_EQ(s.height, 200);
-  EXPECT_EQ(s.depth, 8);
-  EXPECT_EQ(s.pages, 1);
   for (auto pixel : s.frame) ASSERT_EQ(pixel, 0);
   EXPECT_EQ(s.palette, defaultPalette());
   for (bool changed : s.changedRows) EXPECT_TRUE(changed);
@@ -110,14 +109,14 @@ TEST_F(ScreenTest, SeparateComponentsWhenGiven) {
 TEST_F(ScreenTest, PaletteChangeMarksEveryRowAndACycleShowsThem) {
   runDisplayCycle();
   for (bool changed : screen().changedRows) ASSERT_FALSE(changed);
-  int presents = headlessPresentCount();
+  int presents = headless.presents;
   runDisplayCycle();
-  EXPECT_EQ(headlessPresentCount(), presents);  // nothing changed, nothing shown
+  EXPECT_EQ(headless.presents, presents);  // nothing changed, nothing shown
   setPaletteEntry(4, 0x102030);
   for (bool changed : screen().changedRows) ASSERT_TRUE(changed);
   runDisplayCycle();
-  EXPECT_EQ(headlessPresentCount(), presents + 1);
-  for (bool shown : headlessLastShownRows()) EXPECT_TRUE(shown);
+  EXPECT_EQ(headless.presents, presents + 1);
+  for (bool shown : headless.lastShownRows) EXPECT_TRUE(shown);
 }
 
 TEST_F(ScreenTest, MarkRowsChangedClipsToTheScreen) {
@@ -137,10 +136,10 @@ TEST(Palette, WithoutAScreenNothingHappens) {
 }
 
 TEST(ScreenMode, NoWindowMeansNoGraphicsScreen) {
-  headlessSetWindowAvailable(false);
+  headless.windowAvailable = false;
   setScreenMode(13);
   EXPECT_EQ(graphicsScreen, nullptr);
-  headlessSetWindowAvailable(true);
+  headless.windowAvailable = true;
   setScreenMode(13);
   EXPECT_NE(graphicsScreen, nullptr);
   setScreenMode(13);  // reopening starts afresh

@@ -12,6 +12,7 @@
 
 #include "screen/display.h"
 #include "tests/golden.h"
+#include "screen/screen_state.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "tests/replay_runner.h"
 #include "tests/screen_reader.h"
+#include "screen/picture.h"
 
 namespace {
 

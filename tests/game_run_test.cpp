@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "game/game.h"
-#include "screen/display.h"
 #include "screen/input.h"
 #include "tests/screen_reader.h"
 #include "tools/replay.h"
+#include "screen/layer.h"
+#include "screen/screen_state.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include "screen/picture.h"
 
-#include "screen/display.h"
 
 ::testing::AssertionResult matchesGolden(const std::string& name, const FrameBuffer& frame,
                                          const Palette& palette);

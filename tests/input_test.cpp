@@ -4,8 +4,9 @@
 
 #include <bit>
 
-#include "screen/display.h"
-#include "screen/platform/headless.h"
+#include "screen/platform/headless/headless.h"
+#include "screen/key_codes.h"
+#include "screen/platform.h"
 
 namespace {
 
@@ -56,11 +57,10 @@ class KeyBufferTest : public ::testing::Test {
  protected:
   void SetUp() override {
     resetKeyBuffer();
-    headlessSetClock(1000.0);
-    headlessSetTick(0.0001);
-    headlessSetPollHook({});
+    resetHeadless();
+    headless.clock = 1000.0;
   }
-  void TearDown() override { headlessSetPollHook({}); }
+  void TearDown() override { resetHeadless(); }
 };
 
 TEST_F(KeyBufferTest, EmptyBufferReadsEmpty) { EXPECT_EQ(readKey(), ""); }
@@ -90,9 +90,9 @@ TEST_F(KeyBufferTest, SixteenthKeyDropsTheOldest) {
 TEST_F(KeyBufferTest, KeyAfterLastReadEndsWaitAtOnceAndStaysWaiting) {
   readKey();
   pushKey('x');
-  double before = headlessClock();
+  double before = headless.clock;
   waitForKey();
-  EXPECT_LT(headlessClock() - before, 0.05);  // no sleep taken
+  EXPECT_LT(headless.clock - before, 0.05);  // no sleep taken
   EXPECT_EQ(readKey(), "x");
 }
 
@@ -101,33 +101,33 @@ TEST_F(KeyBufferTest, WaitingEntriesSeenByReadKeyDoNotEndTheWait) {
   pushKey('b');
   EXPECT_EQ(readKey(), "a");
   int polls = 0;
-  headlessSetPollHook([&] {
+  headless.pollHook = [&] {
     if (++polls == 5) pushKey('c');
-  });
+  };
   waitForKey();
   EXPECT_EQ(polls, 5);
-  EXPECT_NEAR(headlessClock() - 1000.0, 4 * 0.05, 0.01);  // four 50 ms sleeps
-  headlessSetPollHook({});
+  EXPECT_NEAR(headless.clock - 1000.0, 4 * 0.05, 0.01);  // four 50 ms sleeps
+  headless.pollHook = {};
   EXPECT_EQ(readKey(), "b");
   EXPECT_EQ(readKey(), "c");
 }
 
 TEST_F(KeyBufferTest, PollHookRunsAfterTheClockAdvancesAndBeforeTheRead) {
   double seen = 0;
-  headlessSetPollHook([&] {
-    seen = headlessClock();
+  headless.pollHook = [&] {
+    seen = headless.clock;
     pushKey('k');
-  });
+  };
   EXPECT_EQ(readKey(), "k");
   EXPECT_DOUBLE_EQ(seen, 1000.0001);
 }
 
 TEST(Clock, HeadlessClockStepsBeforeReturning) {
-  headlessSetClock(3600.0);
-  headlessSetTick(0.25);
+  headless.clock = 3600.0;
+  headless.tick = 0.25;
   EXPECT_EQ(clockSeconds(), 3600.25);
   EXPECT_EQ(clockSeconds(), 3600.5);
-  headlessSetTick(0.0001);
+  headless.tick = 0.0001;
 }
 
 TEST(Random, WorkedExample) {

@@ -2,8 +2,8 @@
 // Runs pigment-replay on a script in a folder of the current test's own, and
 // reads back the pictures it wrote.
 #include <string>
+#include "screen/picture.h"
 
-#include "screen/display.h"
 
 struct ReplayRun {
   std::string folder;

@@ -9,6 +9,7 @@
 #include "tests/replay_runner.h"
 #include "tests/screen_reader.h"
 #include "tools/replay.h"
+#include "screen/key_codes.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "screen/font.h"
+#include "screen/picture.h"
 
 namespace {
 

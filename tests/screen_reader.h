@@ -1,8 +1,8 @@
 #pragma once
 // Reads text back from a frame by matching its 8 x 8 cells against the font.
 #include <string>
+#include "screen/picture.h"
 
-#include "screen/display.h"
 
 // The character in a cell (rows and columns from 1): its glyph's code, or
 // '?' when no glyph in one colour on black matches. A black cell reads ' '.

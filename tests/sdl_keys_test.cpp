@@ -1,4 +1,4 @@
-#include "screen/platform/sdl_keys.h"
+#include "screen/platform/desktop/sdl_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "screen/input.h"
+#include "screen/key_codes.h"
 
 namespace {
 

@@ -11,6 +11,9 @@
 
 #include "screen/display.h"
 #include "screen/input.h"
+#include "screen/display_lock.h"
+#include "screen/layer.h"
+#include "screen/screen_state.h"
 
 // Xlib's macros (None, Bool) would clash with the headers above.
 #include <X11/Xatom.h>

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "screen/code_page.h"
+#include "screen/text_grid.h"
 
 namespace {
 
@@ -24,9 +25,9 @@ int colorOfSgr(int n, int base, int brightBase) {
 
 }  // namespace
 
-EmulatedTerminal::EmulatedTerminal() { cells.fill(ConsoleCell{0, 0, 255}); }
+EmulatedTerminal::EmulatedTerminal() { cells.fill(TerminalCell{0, 0, 255}); }
 
-const ConsoleCell& EmulatedTerminal::at(int cellRow, int cellColumn) const {
+const TerminalCell& EmulatedTerminal::at(int cellRow, int cellColumn) const {
   return cells[(cellRow - 1) * textColumns + (cellColumn - 1)];
 }
 
@@ -56,7 +57,7 @@ void EmulatedTerminal::feed(std::string_view bytes) {
       } else if (final == 'C') {
         column += params[0] ? params[0] : 1;
       } else if (final == 'J' && params[0] == 2) {
-        cells.fill(ConsoleCell{' ', static_cast<std::uint8_t>(foreground), static_cast<std::uint8_t>(background)});
+        cells.fill(TerminalCell{' ', static_cast<std::uint8_t>(foreground), static_cast<std::uint8_t>(background)});
       } else if (final == 'm') {
         for (int n : params) {
           if (n == 0) {
@@ -85,7 +86,7 @@ void EmulatedTerminal::feed(std::string_view bytes) {
   }
 }
 
-bool showsSame(const ConsoleCell& shown, const ConsoleCell& cell) {
+bool showsSame(const TerminalCell& shown, const TerminalCell& cell) {
   if (shown.background != (cell.background & 15)) return false;
   bool blank = cell.code == ' ' || cell.code == 0 || cell.code == 255;
   if (blank) return shown.code == ' ';

@@ -3,11 +3,11 @@
 // after the layer's bytes, read back from cursor moves, SGR colours and UTF-8.
 #include <string_view>
 
-#include "screen/console_grid.h"
+#include "screen/terminal/grid.h"
 
 struct EmulatedTerminal {
   // Unwritten cells hold code 0 on background 255.
-  ConsoleCells cells;
+  TerminalCells cells;
   int row = 1;
   int column = 1;
   int foreground = 7;
@@ -18,8 +18,8 @@ struct EmulatedTerminal {
   EmulatedTerminal();
   void feed(std::string_view bytes);
   // The cell at row, column, from 1.
-  const ConsoleCell& at(int cellRow, int cellColumn) const;
+  const TerminalCell& at(int cellRow, int cellColumn) const;
 };
 
 // Whether the terminal shows cell as the grid holds it (colours in the 16-colour scheme).
-bool showsSame(const ConsoleCell& shown, const ConsoleCell& cell);
+bool showsSame(const TerminalCell& shown, const TerminalCell& cell);

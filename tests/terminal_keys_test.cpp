@@ -1,4 +1,4 @@
-#include "screen/terminal_keys.h"
+#include "screen/terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "screen/input.h"
+#include "screen/key_codes.h"
 
 namespace {
 

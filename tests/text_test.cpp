@@ -7,7 +7,9 @@
 
 #include "screen/display.h"
 #include "screen/font.h"
-#include "screen/platform/headless.h"
+#include "screen/platform/headless/headless.h"
+#include "screen/display_thread.h"
+#include "screen/screen_state.h"
 
 namespace {
 
@@ -19,7 +21,7 @@ class TextTest : public ::testing::Test {
   void TearDown() override { setScreenMode(0); }
 
   ScreenState& screen() { return *graphicsScreen; }
-  TextState& text() { return graphicsScreen->text; }
+  TextGrid& text() { return graphicsScreen->text; }
   std::uint8_t pixel(int x, int y) { return screen().frame[y * screenWidth + x]; }
 
   // Every pixel row y gets its own value, so a scroll shows by how far it moved.
@@ -67,7 +69,7 @@ class TextTest : public ::testing::Test {
   }
 };
 
-TEST_F(TextTest, ModeSetResetsTextState) {
+TEST_F(TextTest, ModeSetResetsTextGrid) {
   placeCursor(7, 9);
   setTextColor(3, 4);
   text().scrollPending = true;
@@ -293,7 +295,7 @@ TEST_F(TextTest, FlagsExactlyTheRowsItTouches) {
   runDisplayCycle();
   RowFlags want{};
   std::fill(want.begin() + 24, want.begin() + 40, true);
-  EXPECT_EQ(headlessLastShownRows(), want);
+  EXPECT_EQ(headless.lastShownRows, want);
 
   locateCursor(2, 1);
   printString("A\n\nB", false);  // rows 2 and 4, not the row between
@@ -301,13 +303,13 @@ TEST_F(TextTest, FlagsExactlyTheRowsItTouches) {
   want.fill(false);
   std::fill(want.begin() + 8, want.begin() + 16, true);
   std::fill(want.begin() + 24, want.begin() + 32, true);
-  EXPECT_EQ(headlessLastShownRows(), want);
+  EXPECT_EQ(headless.lastShownRows, want);
 
   locateCursor(25, 1);
   printString("A", true);  // scrolls: the whole window
   runDisplayCycle();
   want.fill(true);
-  EXPECT_EQ(headlessLastShownRows(), want);
+  EXPECT_EQ(headless.lastShownRows, want);
 }
 
 TEST_F(TextTest, ControlCharacters) {

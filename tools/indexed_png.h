@@ -2,7 +2,7 @@
 // 320 x 200 pictures of the screen as 8-bit indexed PNGs with the palette as PLTE.
 #include <string>
 
-#include "screen/display.h"
+#include "screen/picture.h"
 
 // False when the file cannot be written.
 bool writeIndexedPng(const std::string& path, const FrameBuffer& frame, const Palette& palette);

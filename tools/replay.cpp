@@ -2,12 +2,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "screen/display.h"
-#include "screen/input.h"
 #include "screen/palette.h"
-#include "screen/platform/headless.h"
+#include "screen/platform/headless/headless.h"
 #include "tools/indexed_png.h"
 #include "tools/replay.h"
+#include "screen/display_lock.h"
+#include "screen/platform.h"
+#include "screen/screen_state.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ void apply(const ReplayEvent& event) {
 // At each poll the clock has already advanced; due events apply before the
 // poll reads the key buffer.
 void onPoll() {
-  double now = headlessClock() - replay.options.uptime;
+  double now = headless.clock - replay.options.uptime;
   if (now > replay.options.limit) {
     std::fprintf(stderr, "pigment-replay: the virtual time passed the limit of %g seconds\n",
                  replay.options.limit);
@@ -77,7 +78,7 @@ void onPoll() {
 void startReplay(const ReplayOptions& options, std::vector<ReplayEvent> events,
                  std::function<void(double)> watch) {
   replay = Replay{options, std::move(events), 0, std::move(watch)};
-  headlessSetClock(options.uptime);
-  headlessSetTick(options.tick);
-  headlessSetPollHook(onPoll);
+  headless.clock = options.uptime;
+  headless.tick = options.tick;
+  headless.pollHook = onPoll;
 }

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "screen/input.h"
+#include "screen/key_codes.h"
 #include "tools/replay.h"
 
 namespace {
@@ -42,41 +42,47 @@ std::optional<int> parseCode(std::string_view text, int low, int high) {
   return value;
 }
 
-struct NamedKey {
+// A key name of the script and its entry; none for keys that add nothing.
+struct ScriptKey {
   std::string_view name;
   std::optional<int> entry;
 };
 
-const NamedKey namedKeys[] = {
-    {"space", 32},
-    {"esc", 27},
-    {"enter", 13},
-    {"tab", 9},
-    {"backspace", 8},
-    {"up", extendedKey(72)},
-    {"down", extendedKey(80)},
-    {"left", extendedKey(75)},
-    {"right", extendedKey(77)},
-    {"home", extendedKey(71)},
-    {"end", extendedKey(79)},
-    {"pgup", extendedKey(73)},
-    {"pgdn", extendedKey(81)},
-    {"ins", extendedKey(82)},
-    {"del", extendedKey(83)},
-    {"f1", extendedKey(59)},
-    {"f2", extendedKey(60)},
-    {"f3", extendedKey(61)},
-    {"f4", extendedKey(62)},
-    {"f5", extendedKey(63)},
-    {"f6", extendedKey(64)},
-    {"f7", extendedKey(65)},
-    {"f8", extendedKey(66)},
-    {"f9", extendedKey(67)},
-    // As in the window: F10 and the modifiers alone add nothing.
-    {"f10", std::nullopt},
-    {"f11", extendedKey(133)},
-    {"f12", extendedKey(134)},
+std::optional<int> entryOf(NamedKey key) {
+  int entry = namedKeyEntry(key);
+  return entry ? std::optional<int>(entry) : std::nullopt;
+}
+
+const ScriptKey scriptKeys[] = {
+    {"space", ' '},
+    {"esc", escKey},
+    {"enter", enterKey},
+    {"tab", tabKey},
+    {"backspace", backspaceKey},
+    {"up", entryOf(NamedKey::up)},
+    {"down", entryOf(NamedKey::down)},
+    {"left", entryOf(NamedKey::left)},
+    {"right", entryOf(NamedKey::right)},
+    {"home", entryOf(NamedKey::home)},
+    {"end", entryOf(NamedKey::end)},
+    {"pgup", entryOf(NamedKey::pageUp)},
+    {"pgdn", entryOf(NamedKey::pageDown)},
+    {"ins", entryOf(NamedKey::insert)},
+    {"del", entryOf(NamedKey::del)},
+    {"f1", entryOf(NamedKey::f1)},
+    {"f2", entryOf(NamedKey::f2)},
+    {"f3", entryOf(NamedKey::f3)},
+    {"f4", entryOf(NamedKey::f4)},
+    {"f5", entryOf(NamedKey::f5)},
+    {"f6", entryOf(NamedKey::f6)},
+    {"f7", entryOf(NamedKey::f7)},
+    {"f8", entryOf(NamedKey::f8)},
+    {"f9", entryOf(NamedKey::f9)},
+    {"f10", entryOf(NamedKey::f10)},
+    {"f11", entryOf(NamedKey::f11)},
+    {"f12", entryOf(NamedKey::f12)},
     {"close", closeKey},
+    // As in the window: the modifiers alone add nothing.
     {"shift", std::nullopt},
     {"ctrl", std::nullopt},
     {"alt", std::nullopt},
@@ -85,7 +91,7 @@ const NamedKey namedKeys[] = {
 // The key entry for K, or a message in `error`.
 std::optional<int> parseKey(std::string_view k, std::string& error) {
   if (k.size() == 1 && k[0] > ' ' && k[0] < 127) return static_cast<unsigned char>(k[0]);
-  for (const NamedKey& named : namedKeys) {
+  for (const ScriptKey& named : scriptKeys) {
     if (named.name == k) return named.entry;
   }
   if (k.starts_with("char:")) {

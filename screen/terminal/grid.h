@@ -8,26 +8,26 @@
 #include <string>
 #include <string_view>
 
-#include "screen/display.h"
+#include "screen/text_grid.h"
 
 // One character cell: a code page 437 code and two colour indexes.
-struct ConsoleCell {
+struct TerminalCell {
   std::uint8_t code = ' ';
   std::uint8_t foreground = 15;
   std::uint8_t background = 0;
-  bool operator==(const ConsoleCell&) const = default;
+  bool operator==(const TerminalCell&) const = default;
 };
-using ConsoleCells = std::array<ConsoleCell, textColumns * textRows>;
+using TerminalCells = std::array<TerminalCell, textColumns * textRows>;
 
 // The cells and the text state: blank, 15 on 0, cursor top-left at first.
-struct ConsoleGrid {
-  ConsoleCells cells{};
-  TextState text;
+struct TerminalGrid {
+  TerminalCells cells{};
+  TextGrid text;
 };
 
 // What the terminal shows as far as its writer knows; nothing at first.
 struct TerminalView {
-  ConsoleCells cells{};
+  TerminalCells cells{};
   bool cellsKnown = false;
   // 0 while the terminal's cursor position is unknown.
   int cursorRow = 0;
@@ -38,13 +38,13 @@ struct TerminalView {
 };
 
 // One print call's bytes, control characters included.
-void printOnGrid(ConsoleGrid& grid, std::string_view bytes);
+void printOnGrid(TerminalGrid& grid, std::string_view bytes);
 // The graphics screen's cursor rules: 0 keeps a coordinate, other values outside the grid do nothing.
-void locateOnGrid(ConsoleGrid& grid, int row, int column);
+void locateOnGrid(TerminalGrid& grid, int row, int column);
 // Blanks in the background colour, cursor top-left, no scroll pending.
-void clearGrid(ConsoleGrid& grid);
-void setGridColor(ConsoleGrid& grid, int foreground, std::optional<int> background);
+void clearGrid(TerminalGrid& grid);
+void setGridColor(TerminalGrid& grid, int foreground, std::optional<int> background);
 
 // Appends what brings the terminal from view to cells (only the cells that
 // look different, in the 16-colour scheme and UTF-8), and updates view.
-void appendTerminalUpdate(const ConsoleCells& cells, TerminalView& view, std::string& out);
+void appendTerminalUpdate(const TerminalCells& cells, TerminalView& view, std::string& out);

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "screen/input.h"
+#include "screen/key_codes.h"
 #include "screen/platform.h"
-#include "screen/platform/sdl_keys.h"
+#include "screen/platform/desktop/sdl_keys.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
-// The text console as the program leaves it: escape sequences through the
-// platform's console writer.
+// The plain console: the terminal the program was started from, written with
+// escape sequences while neither the graphics screen nor the terminal grid
+// takes the text, and as the quit leaves it.
 #include <optional>
 
 void consoleResize(int columns, int rows);

@@ -1,44 +1,45 @@
-#include "screen/platform/sdl_keys.h"
+#include "screen/platform/desktop/sdl_keys.h"
 
 #include <cstring>
+#include <optional>
 
 #include "screen/code_page.h"
-#include "screen/input.h"
+#include "screen/key_codes.h"
 
 namespace {
 
-// A key without a character: its code alone, with Shift and with Ctrl.
-struct ExtendedKey {
+// The keys without a character; the keypad with Num Lock off acts as the
+// grey keys, keypad 5 included.
+struct ScancodeKey {
   SDL_Scancode scancode;
-  int plain, shifted, control;
+  NamedKey key;
 };
 
-constexpr ExtendedKey extendedKeys[] = {
-    {SDL_SCANCODE_UP, 72, 72, 141},        {SDL_SCANCODE_DOWN, 80, 80, 145},
-    {SDL_SCANCODE_LEFT, 75, 75, 115},      {SDL_SCANCODE_RIGHT, 77, 77, 116},
-    {SDL_SCANCODE_HOME, 71, 71, 119},      {SDL_SCANCODE_END, 79, 79, 117},
-    {SDL_SCANCODE_PAGEUP, 73, 73, 132},    {SDL_SCANCODE_PAGEDOWN, 81, 81, 118},
-    {SDL_SCANCODE_INSERT, 82, 82, 146},    {SDL_SCANCODE_DELETE, 83, 83, 147},
-    {SDL_SCANCODE_F1, 59, 84, 94},         {SDL_SCANCODE_F2, 60, 85, 95},
-    {SDL_SCANCODE_F3, 61, 86, 96},         {SDL_SCANCODE_F4, 62, 87, 97},
-    {SDL_SCANCODE_F5, 63, 88, 98},         {SDL_SCANCODE_F6, 64, 89, 99},
-    {SDL_SCANCODE_F7, 65, 90, 100},        {SDL_SCANCODE_F8, 66, 91, 101},
-    {SDL_SCANCODE_F9, 67, 92, 102},        {SDL_SCANCODE_F11, 133, 135, 137},
-    {SDL_SCANCODE_F12, 134, 136, 138},
-    // The keypad with Num Lock off acts as the grey keys, keypad 5 included.
-    {SDL_SCANCODE_KP_8, 72, 72, 141},      {SDL_SCANCODE_KP_2, 80, 80, 145},
-    {SDL_SCANCODE_KP_4, 75, 75, 115},      {SDL_SCANCODE_KP_6, 77, 77, 116},
-    {SDL_SCANCODE_KP_7, 71, 71, 119},      {SDL_SCANCODE_KP_1, 79, 79, 117},
-    {SDL_SCANCODE_KP_9, 73, 73, 132},      {SDL_SCANCODE_KP_3, 81, 81, 118},
-    {SDL_SCANCODE_KP_0, 82, 82, 146},      {SDL_SCANCODE_KP_PERIOD, 83, 83, 147},
-    {SDL_SCANCODE_KP_5, 76, 76, 143},
+constexpr ScancodeKey namedKeys[] = {
+    {SDL_SCANCODE_UP, NamedKey::up},         {SDL_SCANCODE_DOWN, NamedKey::down},
+    {SDL_SCANCODE_LEFT, NamedKey::left},     {SDL_SCANCODE_RIGHT, NamedKey::right},
+    {SDL_SCANCODE_HOME, NamedKey::home},     {SDL_SCANCODE_END, NamedKey::end},
+    {SDL_SCANCODE_PAGEUP, NamedKey::pageUp}, {SDL_SCANCODE_PAGEDOWN, NamedKey::pageDown},
+    {SDL_SCANCODE_INSERT, NamedKey::insert}, {SDL_SCANCODE_DELETE, NamedKey::del},
+    {SDL_SCANCODE_F1, NamedKey::f1},         {SDL_SCANCODE_F2, NamedKey::f2},
+    {SDL_SCANCODE_F3, NamedKey::f3},         {SDL_SCANCODE_F4, NamedKey::f4},
+    {SDL_SCANCODE_F5, NamedKey::f5},         {SDL_SCANCODE_F6, NamedKey::f6},
+    {SDL_SCANCODE_F7, NamedKey::f7},         {SDL_SCANCODE_F8, NamedKey::f8},
+    {SDL_SCANCODE_F9, NamedKey::f9},         {SDL_SCANCODE_F11, NamedKey::f11},
+    {SDL_SCANCODE_F12, NamedKey::f12},
+    {SDL_SCANCODE_KP_8, NamedKey::up},       {SDL_SCANCODE_KP_2, NamedKey::down},
+    {SDL_SCANCODE_KP_4, NamedKey::left},     {SDL_SCANCODE_KP_6, NamedKey::right},
+    {SDL_SCANCODE_KP_7, NamedKey::home},     {SDL_SCANCODE_KP_1, NamedKey::end},
+    {SDL_SCANCODE_KP_9, NamedKey::pageUp},   {SDL_SCANCODE_KP_3, NamedKey::pageDown},
+    {SDL_SCANCODE_KP_0, NamedKey::insert},   {SDL_SCANCODE_KP_PERIOD, NamedKey::del},
+    {SDL_SCANCODE_KP_5, NamedKey::keypadCenter},
 };
 
-const ExtendedKey* findExtended(SDL_Scancode scancode) {
-  for (const ExtendedKey& key : extendedKeys) {
-    if (key.scancode == scancode) return &key;
+std::optional<NamedKey> namedKeyOf(SDL_Scancode scancode) {
+  for (const ScancodeKey& named : namedKeys) {
+    if (named.scancode == scancode) return named.key;
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 bool isKeypadDigit(SDL_Scancode s) {
@@ -63,10 +64,10 @@ bool isModifierOrLock(SDL_Scancode s) {
 // Keys whose code does not depend on the layout's text.
 int controlCharacter(SDL_Keycode key) {
   switch (key) {
-    case SDLK_ESCAPE: return 27;
-    case SDLK_RETURN: case SDLK_KP_ENTER: case SDLK_RETURN2: return 13;
-    case SDLK_BACKSPACE: return 8;
-    case SDLK_TAB: return 9;
+    case SDLK_ESCAPE: return escKey;
+    case SDLK_RETURN: case SDLK_KP_ENTER: case SDLK_RETURN2: return enterKey;
+    case SDLK_BACKSPACE: return backspaceKey;
+    case SDLK_TAB: return tabKey;
     default: return 0;
   }
 }
@@ -103,20 +104,20 @@ void handleKeyDown(KeyTranslation& state, const SDL_KeyboardEvent& key, KeyEntri
     out.add(c);
     return;
   }
-  const ExtendedKey* extended = findExtended(sym.scancode);
+  std::optional<NamedKey> named = namedKeyOf(sym.scancode);
   if (control) {
     if (sym.sym >= SDLK_a && sym.sym <= SDLK_z) out.add(static_cast<int>(sym.sym - SDLK_a) + 1);
-    else if (extended) out.add(extendedKey(extended->control));
+    else if (named) out.add(namedKeyEntry(*named, {.control = true}));
     return;
   }
-  if (extended && isKeypadDigit(sym.scancode)) {
+  if (named && isKeypadDigit(sym.scancode)) {
     // Num Lock and Shift decide between digit and cursor key; the text shows which.
-    state.pendingEntry = extendedKey(shift ? extended->shifted : extended->plain);
+    state.pendingEntry = namedKeyEntry(*named, {.shift = shift});
     state.textAllowed = true;
     return;
   }
-  if (extended) {
-    out.add(extendedKey(shift ? extended->shifted : extended->plain));
+  if (named) {
+    out.add(namedKeyEntry(*named, {.shift = shift}));
     return;
   }
   state.textAllowed = true;

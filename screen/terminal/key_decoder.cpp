@@ -1,70 +1,48 @@
-#include "screen/terminal_keys.h"
+#include "screen/terminal/key_decoder.h"
+
+#include <optional>
 
 #include "screen/code_page.h"
-#include "screen/input.h"
+#include "screen/key_codes.h"
 
 namespace {
 
-enum class Key { none, up, down, left, right, home, end, pageUp, pageDown, insert, remove, center, f1 };
-
-// Extended codes alone, with Shift and with Ctrl.
-struct Codes {
-  int plain, shifted, control;
-};
-
-constexpr Codes cursorCodes[] = {
-    {0, 0, 0},       {72, 72, 141}, {80, 80, 145}, {75, 75, 115}, {77, 77, 116}, {71, 71, 119},
-    {79, 79, 117},   {73, 73, 132}, {81, 81, 118}, {82, 82, 146}, {83, 83, 147}, {76, 76, 143},
-};
-
-// F1..F12; F10 is a system key and adds nothing, as in the window.
-constexpr Codes functionCodes[12] = {
-    {59, 84, 94},  {60, 85, 95},  {61, 86, 96},  {62, 87, 97},   {63, 88, 98},    {64, 89, 99},
-    {65, 90, 100}, {66, 91, 101}, {67, 92, 102}, {0, 0, 0},      {133, 135, 137}, {134, 136, 138},
-};
-
-// The entry of key n (Key::f1 + k for F(k+1)) under an xterm modifier
-// parameter (1 + Shift 1 + Alt 2 + Ctrl 4 + Meta 8); 0 for none.
-int entryFor(int key, int modifier) {
+// The entry of a key under an xterm modifier parameter (1 + Shift 1 + Alt 2
+// + Ctrl 4 + Meta 8; 0 or 1 for none).
+int entryFor(std::optional<NamedKey> key, int modifier) {
+  if (!key) return 0;
   int bits = modifier > 1 ? modifier - 1 : 0;
-  // Alt combinations are system keys in the window too.
-  if (bits & (2 | 8)) return 0;
-  const Codes& codes = key >= static_cast<int>(Key::f1) ? functionCodes[key - static_cast<int>(Key::f1)]
-                                                         : cursorCodes[key];
-  int code = (bits & 4) ? codes.control : (bits & 1) ? codes.shifted : codes.plain;
-  return code ? extendedKey(code) : 0;
+  return namedKeyEntry(*key, {.shift = (bits & 1) != 0, .control = (bits & 4) != 0, .alt = (bits & (2 | 8)) != 0});
 }
 
-int functionKey(int number) { return static_cast<int>(Key::f1) + number - 1; }
-
 // The key of a letter that ends a CSI or SS3 sequence.
-int keyOfFinal(std::uint8_t final) {
+std::optional<NamedKey> keyOfFinal(std::uint8_t final) {
   switch (final) {
-    case 'A': return static_cast<int>(Key::up);
-    case 'B': return static_cast<int>(Key::down);
-    case 'C': return static_cast<int>(Key::right);
-    case 'D': return static_cast<int>(Key::left);
-    case 'H': return static_cast<int>(Key::home);
-    case 'F': return static_cast<int>(Key::end);
-    case 'E': case 'G': return static_cast<int>(Key::center);
+    case 'A': return NamedKey::up;
+    case 'B': return NamedKey::down;
+    case 'C': return NamedKey::right;
+    case 'D': return NamedKey::left;
+    case 'H': return NamedKey::home;
+    case 'F': return NamedKey::end;
+    case 'E': case 'G': return NamedKey::keypadCenter;
     case 'P': case 'Q': case 'R': case 'S': return functionKey(final - 'P' + 1);
-    default: return 0;
+    default: return std::nullopt;
   }
 }
 
 // The key of the number in a CSI n ~ sequence (xterm, tmux, the Linux console; 7 and 8 from rxvt).
-int keyOfTilde(int n) {
+std::optional<NamedKey> keyOfTilde(int n) {
   switch (n) {
-    case 1: case 7: return static_cast<int>(Key::home);
-    case 2: return static_cast<int>(Key::insert);
-    case 3: return static_cast<int>(Key::remove);
-    case 4: case 8: return static_cast<int>(Key::end);
-    case 5: return static_cast<int>(Key::pageUp);
-    case 6: return static_cast<int>(Key::pageDown);
+    case 1: case 7: return NamedKey::home;
+    case 2: return NamedKey::insert;
+    case 3: return NamedKey::del;
+    case 4: case 8: return NamedKey::end;
+    case 5: return NamedKey::pageUp;
+    case 6: return NamedKey::pageDown;
     case 11: case 12: case 13: case 14: case 15: return functionKey(n - 10);
     case 17: case 18: case 19: case 20: case 21: return functionKey(n - 11);
     case 23: case 24: return functionKey(n - 12);
-    default: return 0;
+    default: return std::nullopt;
   }
 }
 
@@ -113,12 +91,11 @@ Parse parseSequence(const std::uint8_t* p, int n, int start, bool ss3) {
     // One parameter in SS3 (ESC O 5 P) or two in CSI (ESC [ 1 ; 5 A) is the modifier.
     int modifier = ss3 ? params[0] : params[1];
     if (b == '~' && !ss3) return {length, entryFor(keyOfTilde(params[0]), params[1])};
-    if (b == 'Z' && !ss3) return {length, extendedKey(15)};  // Shift+Tab
+    if (b == 'Z' && !ss3) return {length, backTabKey};
     if (ss3 && count == 1 && params[0] == 0) {
       if (int c = keypadCharacter(b)) return {length, c};
     }
-    int key = keyOfFinal(b);
-    return {length, key ? entryFor(key, modifier) : 0};
+    return {length, entryFor(keyOfFinal(b), modifier)};
   }
   return incomplete;
 }
@@ -134,7 +111,7 @@ Parse parseKey(const std::uint8_t* p, int n) {
   std::uint8_t first = p[0];
   if (first >= 0x80) return parseUtf8(p, n);
   // Terminals send DEL for Backspace.
-  if (first == 127) return {1, 8};
+  if (first == 127) return {1, backspaceKey};
   if (first != 27) return {1, first == 0 ? -1 : first};
   if (n < 2) return incomplete;
   switch (p[1]) {
@@ -148,7 +125,7 @@ Parse parseKey(const std::uint8_t* p, int n) {
     case 'O':
       return parseSequence(p, n, 2, true);
     case 27:
-      return {1, 27};  // Esc typed twice: the first one stands alone
+      return {1, escKey};  // Esc typed twice: the first one stands alone
     default:
       return {2, 0};  // Alt with a character adds nothing, as in the window
   }
@@ -192,7 +169,7 @@ void decodeTerminalKeys(KeyDecoder& decoder, std::string_view bytes, double now,
     drain(decoder, entries);
   }
   if (decoder.length > 0 && now - decoder.since >= escapeTimeout) {
-    if (decoder.length == 1 && decoder.pending[0] == 27) entries.push_back(27);
+    if (decoder.length == 1 && decoder.pending[0] == 27) entries.push_back(escKey);
     decoder.length = 0;
   }
 }

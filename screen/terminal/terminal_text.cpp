@@ -1,22 +1,21 @@
-#include "screen/console_text.h"
+#include "screen/terminal/terminal_text.h"
 
 #include <atomic>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "screen/console.h"
-#include "screen/console_grid.h"
-#include "screen/display.h"
-#include "screen/input.h"
+#include "screen/display_lock.h"
+#include "screen/display_thread.h"
 #include "screen/platform.h"
-#include "screen/terminal_keys.h"
+#include "screen/terminal/grid.h"
+#include "screen/terminal/key_decoder.h"
+#include "screen/text_surface.h"
 
 namespace {
 
 // Under the display lock.
-ConsoleGrid grid;
+TerminalGrid grid;
 bool active = false;
 
 // The terminal cycle's own.
@@ -29,46 +28,21 @@ std::string output;
 std::thread terminalThread;
 std::atomic<bool> stopTerminal{false};
 
-void terminalThreadMain() { runEvery10Ms(stopTerminal, runConsoleCycle); }
+void terminalThreadMain() { runEvery10Ms(stopTerminal, runTerminalCycle); }
+
+void print(std::string_view bytes) { printOnGrid(grid, bytes); }
+void locate(int row, int column) { locateOnGrid(grid, row, column); }
+void clear() { clearGrid(grid); }
+void setColor(int foreground, std::optional<int> background) { setGridColor(grid, foreground, background); }
 
 }  // namespace
 
-void consolePrint(std::string_view bytes) {
-  DisplayGuard guard(displayLock);
-  if (active) {
-    printOnGrid(grid, bytes);
-    return;
-  }
-  platformWriteConsole(bytes);
-}
+const TextSurface terminalGridSurface{print, locate, clear, setColor};
 
-void consoleLocate(int row, int column) {
-  DisplayGuard guard(displayLock);
-  if (active) {
-    locateOnGrid(grid, row, column);
-    return;
-  }
-  platformWriteConsole("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
-}
-
-void consoleClearText() {
-  DisplayGuard guard(displayLock);
-  if (active) {
-    clearGrid(grid);
-    return;
-  }
-  consoleClear();
-}
-
-void consoleTextColor(int foreground, std::optional<int> background) {
-  DisplayGuard guard(displayLock);
-  if (active) setGridColor(grid, foreground, background);
-}
-
-void startConsoleText() {
+void startTerminalText() {
   {
     DisplayGuard guard(displayLock);
-    grid = ConsoleGrid{};
+    grid = TerminalGrid{};
     if (active) return;
   }
   terminal = platformTakeTerminal();
@@ -84,7 +58,7 @@ void startConsoleText() {
   }
 }
 
-void stopConsoleText() {
+void stopTerminalText() {
   if (!active) return;
   if (terminalThread.joinable()) {
     stopTerminal.store(true, std::memory_order_release);
@@ -98,9 +72,7 @@ void stopConsoleText() {
   terminal = TerminalAccess{};
 }
 
-bool consoleTextActive() { return active; }
-
-void runConsoleCycle() {
+void runTerminalCycle() {
   char typed[256];
   std::size_t count = terminal.keyboard ? platformReadTerminal(typed, sizeof typed) : 0;
   typedKeys.clear();

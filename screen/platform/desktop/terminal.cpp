@@ -1,5 +1,6 @@
-// The desktop platform's terminal: termios mode, a screen of its own, and
-// giving both back on every way out, fatal signals and Ctrl+Z included.
+// The desktop platform's terminal: the console writer, and for the game
+// without a window the termios mode, a screen of its own, and giving both
+// back on every way out, fatal signals and Ctrl+Z included.
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -39,9 +40,10 @@ struct sigaction previousActions[handledCount];
 bool handlersInstalled[handledCount] = {};
 bool exitHookRegistered = false;
 
-void writeAll(const char* bytes, std::size_t length) {
+// Async-signal-safe: also called from the handlers.
+void writeAll(int fd, const char* bytes, std::size_t length) {
   while (length > 0) {
-    ssize_t written = write(STDOUT_FILENO, bytes, length);
+    ssize_t written = write(fd, bytes, length);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return;
     bytes += written;
@@ -53,13 +55,13 @@ void writeAll(const char* bytes, std::size_t length) {
 void giveBack() {
   if (keyboardTaken.exchange(false)) tcsetattr(STDIN_FILENO, TCSANOW, &found);
   // Cleared first, so that the terminal thread writes nothing after this.
-  if (screenTaken.exchange(false)) writeAll(giveScreen, sizeof giveScreen - 1);
+  if (screenTaken.exchange(false)) writeAll(STDOUT_FILENO, giveScreen, sizeof giveScreen - 1);
 }
 
 void take() {
   if (keyboardWanted && tcsetattr(STDIN_FILENO, TCSANOW, &keyMode) == 0) keyboardTaken = true;
   if (screenWanted) {
-    writeAll(takeScreen, sizeof takeScreen - 1);
+    writeAll(STDOUT_FILENO, takeScreen, sizeof takeScreen - 1);
     screenTaken = true;
   }
   repaintWanted = true;
@@ -177,5 +179,10 @@ std::size_t platformReadTerminal(char* buffer, std::size_t capacity) {
 
 void platformWriteTerminal(std::string_view bytes) {
   if (!screenTaken) return;
-  writeAll(bytes.data(), bytes.size());
+  writeAll(STDOUT_FILENO, bytes.data(), bytes.size());
+}
+
+void platformWriteConsole(std::string_view bytes) {
+  static const int fd = isatty(STDOUT_FILENO) ? STDOUT_FILENO : isatty(STDERR_FILENO) ? STDERR_FILENO : -1;
+  if (fd >= 0) writeAll(fd, bytes.data(), bytes.size());
 }

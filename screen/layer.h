@@ -1,0 +1,14 @@
+#pragma once
+// The layer's start-up, once before any game code.
+#include <string>
+#include <string_view>
+
+// Records the program path for the window title; sets extended precision
+// with rounding to nearest.
+void startUpLayer(int argc, char** argv);
+
+// The title of the window: the program's file name.
+const std::string& programTitle();
+
+// The window title for a program path: no directory, no last extension.
+std::string windowTitleFromPath(std::string_view path);

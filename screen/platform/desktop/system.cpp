@@ -1,0 +1,27 @@
+// The desktop platform's counter and sleep.
+#include <time.h>
+
+#include <cstdint>
+
+#include "screen/platform.h"
+
+const bool platformRunsDisplayThread = true;
+
+double platformClockSeconds() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  auto count = static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u + static_cast<std::uint64_t>(ts.tv_nsec);
+  return static_cast<double>(count) * 1e-9;
+}
+
+void platformSleep(double seconds) {
+  if (seconds <= 0) return;
+  timespec ts;
+  ts.tv_sec = static_cast<time_t>(seconds);
+  ts.tv_nsec = static_cast<long>((seconds - static_cast<double>(ts.tv_sec)) * 1e9);
+  while (nanosleep(&ts, &ts) != 0) {
+  }
+}
+
+// The window's keys arrive on the display thread; a poll has nothing to do.
+void platformKeyboardPoll() {}

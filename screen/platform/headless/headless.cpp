@@ -1,0 +1,59 @@
+// The headless platform: no window, a virtual clock, keys from a hook.
+#include "screen/platform/headless/headless.h"
+
+#include "screen/platform.h"
+
+HeadlessPlatform headless;
+
+void resetHeadless() { headless = HeadlessPlatform{}; }
+
+const bool platformRunsDisplayThread = false;
+
+bool platformOpenWindow(std::string_view) { return headless.windowAvailable; }
+void platformCloseWindow() {}
+
+void platformShowRows(const FrameBuffer&, const Palette&, const RowFlags& changedRows) {
+  for (bool changed : changedRows) {
+    if (changed) {
+      headless.lastShownRows = changedRows;
+      ++headless.presents;
+      return;
+    }
+  }
+}
+
+void platformPumpEvents() {}
+
+void platformKeyboardPoll() {
+  headless.clock += headless.tick;
+  if (headless.pollHook) headless.pollHook();
+}
+
+double platformClockSeconds() {
+  headless.clock += headless.tick;
+  return headless.clock;
+}
+
+void platformSleep(double seconds) { headless.clock += seconds; }
+
+void platformWriteConsole(std::string_view bytes) {
+  if (headless.terminalPresent) headless.terminalOutput += bytes;
+}
+void platformBeep() {}
+
+TerminalAccess platformTakeTerminal() {
+  headless.terminalTaken = headless.terminalPresent;
+  return {headless.terminalPresent, headless.terminalPresent};
+}
+void platformGiveBackTerminal() { headless.terminalTaken = false; }
+bool platformTerminalNeedsRepaint() { return false; }
+
+std::size_t platformReadTerminal(char* buffer, std::size_t capacity) {
+  std::size_t count = headless.terminalTyped.copy(buffer, capacity);
+  headless.terminalTyped.erase(0, count);
+  return count;
+}
+
+void platformWriteTerminal(std::string_view bytes) {
+  if (headless.terminalTaken) headless.terminalOutput += bytes;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The headless platform's one state record: a virtual clock that moves on by
+// itself, a hook called at every keyboard poll (through which a test or tool
+// delivers keys, close requests or takes pictures), a window that may be
+// refused, and a terminal that may be present. Tests and tools set its fields
+// directly and start from resetHeadless().
+#include <functional>
+#include <string>
+
+#include "screen/picture.h"
+
+struct HeadlessPlatform {
+  // The virtual clock, in seconds since system start.
+  double clock = 3600.0;
+  // Added at every clockSeconds call and at every keyboard poll.
+  double tick = 0.0001;
+  // Called at every keyboard poll, after the clock has advanced.
+  std::function<void()> pollHook;
+  // False makes the next window fail to open (no display).
+  bool windowAvailable = true;
+  // How many refreshes showed rows, and which rows the last one showed.
+  int presents = 0;
+  RowFlags lastShownRows{};
+  // Whether the process has a terminal (both sides), and whether the layer holds it taken.
+  bool terminalPresent = false;
+  bool terminalTaken = false;
+  // Bytes typed into that terminal, read by the next terminal cycle.
+  std::string terminalTyped;
+  // What was written to the terminal.
+  std::string terminalOutput;
+};
+
+extern HeadlessPlatform headless;
+
+// Back to the state the platform starts in.
+void resetHeadless();

@@ -1,0 +1,38 @@
+#include "screen/terminal/escapes.h"
+
+#include <charconv>
+
+namespace {
+
+// The console's colour numbers in the terminal's order.
+constexpr int ansiOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int sgrColor(int color, int normalBase) {
+  color &= 15;
+  return (color < 8 ? normalBase : normalBase + 60) + ansiOrder[color & 7];
+}
+
+}  // namespace
+
+void appendDecimal(std::string& out, long long n) {
+  char digits[24];
+  auto result = std::to_chars(digits, digits + sizeof digits, n);
+  out.append(digits, result.ptr);
+}
+
+void appendColors(std::string& out, std::optional<int> foreground, std::optional<int> background) {
+  if (!foreground && !background) return;
+  out += "\x1b[";
+  if (foreground) appendDecimal(out, sgrColor(*foreground, 30));
+  if (foreground && background) out += ';';
+  if (background) appendDecimal(out, sgrColor(*background, 40));
+  out += 'm';
+}
+
+void appendCursorTo(std::string& out, int row, int column) {
+  out += "\x1b[";
+  appendDecimal(out, row);
+  out += ';';
+  appendDecimal(out, column);
+  out += 'H';
+}

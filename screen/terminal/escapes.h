@@ -1,0 +1,12 @@
+#pragma once
+// The escape sequences the program writes to a terminal, in one place.
+#include <optional>
+#include <string>
+
+// Appends n in decimal, a minus sign first when negative.
+void appendDecimal(std::string& out, long long n);
+// ESC [ ... m setting the colours given, from the console's 16-colour scheme
+// (blue = 1, red = 4, bright from 8); nothing when neither is given.
+void appendColors(std::string& out, std::optional<int> foreground, std::optional<int> background);
+// ESC [ row ; column H
+void appendCursorTo(std::string& out, int row, int column);
