@@ -1,0 +1,24 @@
+#pragma once
+// The SDL2 window's state, shared by the files of the desktop backend. Every
+// SDL call of the program runs on the display thread, which owns this record.
+#include <SDL2/SDL.h>
+
+#include "screen/platform/desktop/sdl_keys.h"
+
+struct SdlWindow {
+  SDL_Window* window = nullptr;
+  bool fullScreen = false;
+  // The whole picture goes out again at the next refresh.
+  bool repaintAll = true;
+  bool screenSaverWasOn = true;
+  KeyTranslation keys;
+};
+
+extern SdlWindow sdlWindow;
+
+// The presentation's hold on the window surface; let go before the window goes.
+void forgetWindowSurface();
+
+// Plays a beep that was asked for since the last call; closes the audio device.
+void serveBeep();
+void closeBeep();
