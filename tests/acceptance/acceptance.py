@@ -87,14 +87,22 @@ def showsScreen(session, lines):
     return probe
 
 
-def waitForScreen(session, what, lines, timeout=20):
+def waitOrDump(session, what, probe, timeout=20, interval=0.05, root=False, explain=None):
+    """Waits for probe as waitFor does; on a timeout keeps the screenshot (of
+    the window, or of the whole screen) and says what it shows."""
     try:
-        return waitFor(what, showsScreen(session, lines), timeout=timeout)
+        return waitFor(what, probe, timeout=timeout, interval=interval)
     except CheckFailed as failure:
-        shot = session.shot()
-        path = session.keep(shot, what.replace(" ", "-"))
-        raise CheckFailed(f"{failure}; the window shows ({path}):\n{screenDump(session, shot)}\n"
-                          + "\n".join(mismatches(session, shot, lines))) from None
+        shot = session.shot(root=root)
+        path = session.keep(shot, re.sub(r"[^A-Za-z0-9.]+", "-", what))
+        detail = explain(shot) if explain else screenDump(session, shot)
+        raise CheckFailed(f"{failure}; the {'screen' if root else 'window'} shows ({path}):\n{detail}") from None
+
+
+def waitForScreen(session, what, lines, timeout=20):
+    return waitOrDump(session, what, showsScreen(session, lines), timeout=timeout,
+                      explain=lambda shot: screenDump(session, shot) + "\n"
+                      + "\n".join(mismatches(session, shot, lines)))
 
 
 def titleColorStart(session, shot):
@@ -123,14 +131,8 @@ def titleColorStart(session, shot):
 
 
 def waitForTitle(session, timeout=30):
-    def probe():
-        return titleColorStart(session, session.shot())
-    try:
-        return waitFor("the title screen", probe, timeout=timeout)
-    except CheckFailed as failure:
-        shot = session.shot()
-        path = session.keep(shot, "no-title")
-        raise CheckFailed(f"{failure}; the window shows ({path}):\n{screenDump(session, shot)}") from None
+    return waitOrDump(session, "the title screen", lambda: titleColorStart(session, session.shot()),
+                      timeout=timeout)
 
 
 def titleKeepsRunning(session, seconds=1.5):
@@ -162,13 +164,10 @@ def readClock(session, shot):
 
 def waitForClock(session, what="the clock line of the run", minimum=0, timeout=20):
     """Waits for the clock line to show at least minimum seconds; gives them."""
-    try:
-        return waitFor(what, lambda: (lambda t: t if t is not None and t >= minimum else None)(
-            readClock(session, session.shot())), timeout=timeout)
-    except CheckFailed as failure:
-        shot = session.shot()
-        path = session.keep(shot, "clock")
-        raise CheckFailed(f"{failure}; the window shows ({path}):\n{screenDump(session, shot)}") from None
+    def probe():
+        seconds = readClock(session, session.shot())
+        return seconds if seconds is not None and seconds >= minimum else None
+    return waitOrDump(session, what, probe, timeout=timeout)
 
 
 def toRun(session):
@@ -372,12 +371,9 @@ def checkFullScreen(session):
         return (width, height) == (320, 200) and session.shot().rows == menu.rows
 
     def expectFullScreen(how):
-        try:
-            session.keep(waitFor(f"full screen after {how}", fullScreenShown, timeout=15, interval=0.3),
-                         "full-screen")
-        except CheckFailed as failure:
-            path = session.keep(session.shot(root=True), "not-full-screen")
-            raise CheckFailed(f"{failure}; the screen is in {path}, geometry {session.geometry()}") from None
+        shown = waitOrDump(session, f"full screen after {how}", fullScreenShown, timeout=15, interval=0.3,
+                           root=True, explain=lambda shot: f"geometry {session.geometry()}")
+        session.keep(shown, "full-screen")
 
     session.key("alt+Return")
     expectFullScreen("Alt+Enter")
@@ -532,14 +528,20 @@ def displayRange(text):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--probe", required=True)
-    parser.add_argument("--glyphs", required=True, help="the glyph dump program")
+    parser.add_argument("--list", action="store_true", help="print the checks' names and stop")
+    parser.add_argument("--program")
+    parser.add_argument("--probe")
+    parser.add_argument("--glyphs", help="the glyph dump program")
     parser.add_argument("--check", action="append", choices=sorted(checks), help="default: all")
     parser.add_argument("--artifacts", default="acceptance-artifacts")
     parser.add_argument("--displays", default=os.environ.get("PIGMENT_ACCEPT_DISPLAYS", "93-96"),
                         help="X display numbers to choose a free one from")
     args = parser.parse_args()
+    if args.list:
+        print("\n".join(checks))
+        return 0
+    if not (args.program and args.probe and args.glyphs):
+        parser.error("--program, --probe and --glyphs are needed to run checks")
     glyphs = Glyphs(subprocess.run([args.glyphs], capture_output=True, text=True, check=True).stdout)
     # SIGTERM (ctest's timeout) unwinds like a failure, so the servers go too.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(3))

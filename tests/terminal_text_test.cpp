@@ -15,7 +15,7 @@
 namespace {
 
 // The game without a window, in a terminal on both sides.
-class ConsoleText : public ::testing::Test {
+class TerminalText : public ::testing::Test {
  protected:
   void SetUp() override {
     resetHeadless();
@@ -40,7 +40,7 @@ class ConsoleText : public ::testing::Test {
   }
 };
 
-TEST_F(ConsoleText, TextGoesToTheTerminalAtTheWindowsPositions) {
+TEST_F(TerminalText, TextGoesToTheTerminalAtTheWindowsPositions) {
   EXPECT_EQ(graphicsScreen, nullptr);
   EXPECT_EQ(liveTextSurface, &terminalGridSurface);
   EXPECT_TRUE(headless.terminalTaken);
@@ -68,7 +68,7 @@ TEST_F(ConsoleText, TextGoesToTheTerminalAtTheWindowsPositions) {
   EXPECT_EQ(headless.terminalOutput.size(), length) << "an unchanged grid writes nothing";
 }
 
-TEST_F(ConsoleText, TypedKeysReachTheKeyBuffer) {
+TEST_F(TerminalText, TypedKeysReachTheKeyBuffer) {
   headless.terminalTyped += "6\x1b[A\x1b[1;5D\xc3\xa9";
   cycle();
   EXPECT_EQ(readKey(), "6");
@@ -84,7 +84,7 @@ TEST_F(ConsoleText, TypedKeysReachTheKeyBuffer) {
   EXPECT_EQ(readKey(), "\x1b");
 }
 
-TEST_F(ConsoleText, WaitForKeyEndsWithATypedKey) {
+TEST_F(TerminalText, WaitForKeyEndsWithATypedKey) {
   int polls = 0;
   headless.pollHook = [&] {
     if (++polls == 5) headless.terminalTyped += "x";
@@ -95,7 +95,7 @@ TEST_F(ConsoleText, WaitForKeyEndsWithATypedKey) {
   EXPECT_EQ(readKey(), "x") << "waitForKey leaves the key in the buffer";
 }
 
-TEST_F(ConsoleText, QuittingLeavesTheConsoleClearedInLightGrey) {
+TEST_F(TerminalText, QuittingLeavesTheConsoleClearedInLightGrey) {
   setTextColor(14);
   printCentered(12, "FINISH!");
   cycle();
@@ -115,7 +115,7 @@ TEST_F(ConsoleText, QuittingLeavesTheConsoleClearedInLightGrey) {
   EXPECT_EQ(terminal.foreground, 7);
 }
 
-TEST(ConsoleTextWithoutTerminal, ReadsNothingAndWritesNothing) {
+TEST(TerminalTextWithoutTerminal, ReadsNothingAndWritesNothing) {
   resetHeadless();
   headless.windowAvailable = false;
   resetKeyBuffer();
@@ -130,7 +130,7 @@ TEST(ConsoleTextWithoutTerminal, ReadsNothingAndWritesNothing) {
   resetHeadless();
 }
 
-TEST(ConsoleTextWithWindow, TerminalIsLeftAlone) {
+TEST(TerminalTextWithWindow, TerminalIsLeftAlone) {
   resetHeadless();
   headless.terminalPresent = true;
   setScreenMode(13);

@@ -28,7 +28,7 @@ struct Case {
   std::vector<int> entries;
 };
 
-TEST(TerminalKeys, SequencesOfTheUsualTerminals) {
+TEST(KeyDecoder, SequencesOfTheUsualTerminals) {
   const Case cases[] = {
       // Characters as they come; Enter, Backspace (DEL), Tab, Ctrl+letters.
       {"letters", "pP6", {'p', 'P', '6'}},
@@ -120,7 +120,7 @@ TEST(TerminalKeys, SequencesOfTheUsualTerminals) {
   for (const Case& c : cases) EXPECT_EQ(decodeSettled(c.bytes), c.entries) << c.name;
 }
 
-TEST(TerminalKeys, EscWaitsForTheRestOfASequence) {
+TEST(KeyDecoder, EscWaitsForTheRestOfASequence) {
   KeyDecoder decoder;
   std::vector<int> entries;
   decodeTerminalKeys(decoder, "\x1b", 10.0, entries);
@@ -138,7 +138,7 @@ TEST(TerminalKeys, EscWaitsForTheRestOfASequence) {
   EXPECT_EQ(entries, (std::vector<int>{esc, 'x'})) << "after the timeout a key stands on its own";
 }
 
-TEST(TerminalKeys, UnfinishedSequenceIsDroppedAfterTheTimeout) {
+TEST(KeyDecoder, UnfinishedSequenceIsDroppedAfterTheTimeout) {
   KeyDecoder decoder;
   std::vector<int> entries;
   decodeTerminalKeys(decoder, "\x1b[1;", 5.0, entries);
