@@ -19,7 +19,8 @@ int charCodeAt(std::string_view s, int position);
 
 double clockSeconds();
 
-void seedRandom(double seed);
+// C linkage gives it a plain symbol, which pigment-replay --trace wraps at link time.
+extern "C" void seedRandom(double seed);
 double nextRandom();
 // The generator's state; for tests and tools.
 std::uint32_t randomState();

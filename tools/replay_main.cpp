@@ -15,10 +15,10 @@ bool traceSeeds = false;
 
 // The link wraps seedRandom (see CMakeLists.txt) so that --trace sees every
 // seed without the layer knowing about the tool.
-extern "C" void __real__Z10seedRandomd(double seed);
-extern "C" void __wrap__Z10seedRandomd(double seed) {
+extern "C" void __real_seedRandom(double seed);
+extern "C" void __wrap_seedRandom(double seed) {
   if (traceSeeds) std::printf("seed %.17g\n", seed);
-  __real__Z10seedRandomd(seed);
+  __real_seedRandom(seed);
 }
 
 int main(int argc, char** argv) {
