@@ -278,7 +278,8 @@ extern "C" int __wrap_SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL
 }
 
 int main(int argc, char** argv) {
-  startUpLayer(argc, argv);
+  // The benchmark's own options are not the program's.
+  startUpLayer(1, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -3,6 +3,10 @@
 #include <fpu_control.h>
 
 #include <cfenv>
+#include <cstdio>
+#include <cstdlib>
+
+#include "screen/options.h"
 
 namespace {
 
@@ -12,6 +16,21 @@ std::string title;
 
 void startUpLayer(int argc, char** argv) {
   title = windowTitleFromPath(argc > 0 && argv[0] ? argv[0] : "");
+  CommandLine line = parseCommandLine(argc, argv);
+  switch (line.action) {
+    case CommandLine::Action::help:
+      std::fputs(usageText(title).c_str(), stdout);
+      std::exit(0);
+    case CommandLine::Action::version:
+      std::fputs(versionText().c_str(), stdout);
+      std::exit(0);
+    case CommandLine::Action::error:
+      std::fprintf(stderr, "%s: %s (see --help)\n", title.c_str(), line.error.c_str());
+      std::exit(2);
+    case CommandLine::Action::run:
+      layerOptions = line.options;
+      break;
+  }
   std::fesetround(FE_TONEAREST);
   fpu_control_t control;
   _FPU_GETCW(control);

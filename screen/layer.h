@@ -3,8 +3,9 @@
 #include <string>
 #include <string_view>
 
-// Records the program path for the window title; sets extended precision
-// with rounding to nearest.
+// Records the program path for the window title and reads the command line
+// (--help, --version and a wrong command line end the process there); sets
+// extended precision with rounding to nearest.
 void startUpLayer(int argc, char** argv);
 
 // The title of the window: the program's file name.

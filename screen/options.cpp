@@ -1,0 +1,108 @@
+#include "screen/options.h"
+
+#include <charconv>
+
+#include "screen/quoted.h"
+
+LayerOptions layerOptions;
+
+namespace {
+
+constexpr int largestScale = 16;
+
+// A whole number from 1 to largestScale, or 0.
+int parseScale(std::string_view text) {
+  int value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return 0;
+  return value >= 1 && value <= largestScale ? value : 0;
+}
+
+CommandLine failure(std::string message) {
+  CommandLine line;
+  line.action = CommandLine::Action::error;
+  line.error = std::move(message);
+  return line;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(int argc, char** argv) {
+  CommandLine line;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i] ? argv[i] : "";
+    if (arg == "--help" || arg == "-h") {
+      line.action = CommandLine::Action::help;
+      return line;
+    }
+    if (arg == "--version") {
+      line.action = CommandLine::Action::version;
+      return line;
+    }
+    if (arg == "--full-screen") {
+      line.options.fullScreen = true;
+    } else if (arg == "--power-save") {
+      line.options.powerSave = true;
+    } else if (arg == "--scale" || arg.starts_with("--scale=")) {
+      std::string_view value;
+      if (arg == "--scale") {
+        if (i + 1 >= argc) return failure("--scale needs a number from 1 to 16");
+        value = argv[++i];
+      } else {
+        value = arg.substr(8);
+      }
+      line.options.scale = parseScale(value);
+      if (!line.options.scale) return failure("--scale needs a number from 1 to 16, not " + quoted(value));
+    } else if (arg.starts_with("-")) {
+      return failure("unknown option " + quoted(arg));
+    } else {
+      return failure("unexpected argument " + quoted(arg));
+    }
+  }
+  return line;
+}
+
+std::string usageText(std::string_view program) {
+  std::string text = "Usage: ";
+  text += program;
+  text += R"( [--scale N] [--full-screen] [--power-save]
+       )";
+  text += program;
+  text += R"( --help | --version
+ULTIMATE PAPER PIGMENT SEPARATION: a small arcade game about paper
+chromatography in a 320 x 200, 256-colour window, played with the keyboard.
+
+Options:
+  --scale N      show every pixel as N x N (1 to 16); by default the
+                 desktop's scale (Wayland's output scale, or Xft.dpi / 96,
+                 or GDK_SCALE on X11)
+  --full-screen  start in full screen
+  --power-save   let the game's busy waits rest the processor: reading the
+                 keyboard waits up to 0.5 ms for a key when none is waiting.
+                 The waits stay loops, the title's colours cycle about 1 %
+                 slower, and the count-down's seconds still spin.
+  --help         show this help and exit
+  --version      show the version and exit
+
+Keys:
+  title screen   any key
+  menu           1 to 6 choose a pigment (only 6, CHLOROPHYLL, is playable);
+                 Esc quits
+  during a run   P pauses and resumes; Esc quits
+  after FINISH!  any key goes back to the menu
+  Alt+Enter      full screen and back; so does the maximise button
+  The close button is only a key: the game ends with Esc.
+
+Without a window (no display) the game plays in the terminal it was started
+from, in text only.
+
+Exit status:
+  0  quit with Esc, or --help or --version
+  1  no window could be opened and there is no terminal to play in, or the
+     display was lost
+  2  the command line was wrong
+)";
+  return text;
+}
+
+std::string versionText() { return "pigment-separation " PIGMENT_VERSION "\n"; }

@@ -1,0 +1,30 @@
+#pragma once
+// The program's command line. The game reads none of it: these are the
+// layer's settings for the desktop it runs on.
+#include <string>
+#include <string_view>
+
+struct LayerOptions {
+  // The window's whole-number scale; 0 follows the desktop's.
+  int scale = 0;
+  // Starts in full screen.
+  bool fullScreen = false;
+  // readKey may wait a little for a key instead of returning at once.
+  bool powerSave = false;
+};
+
+// Set by startUpLayer from the command line; read-only afterwards.
+extern LayerOptions layerOptions;
+
+// What a command line asks for. Parsing never exits: startUpLayer acts on it.
+struct CommandLine {
+  enum class Action { run, help, version, error } action = Action::run;
+  LayerOptions options;
+  // With Action::error, what is wrong, in one line.
+  std::string error;
+};
+CommandLine parseCommandLine(int argc, char** argv);
+
+// The text of --help and of --version, each ending in a new line.
+std::string usageText(std::string_view program);
+std::string versionText();
