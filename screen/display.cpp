@@ -7,6 +7,7 @@
 #include "screen/display_thread.h"
 #include "screen/layer.h"
 #include "screen/palette.h"
+#include "screen/platform.h"
 #include "screen/screen_state.h"
 #include "screen/terminal/console.h"
 #include "screen/terminal/terminal_text.h"
@@ -39,8 +40,15 @@ void openGraphics() {
   state->defaultAspect = static_cast<float>(200.0 / 320.0 * 4.0 / 3.0);
   if (!openDisplay(programTitle())) {
     delete state;
-    // No window and no full screen: the game goes on in the terminal.
-    startTerminalText();
+    // No window and no full screen: the game goes on in the terminal. With
+    // none to show it, it would run unseen for ever: better to say why and end.
+    if (!startTerminalText()) {
+      std::string_view reason = platformWindowFailure();
+      if (reason.empty()) reason = "no reason given";
+      std::fprintf(stderr, "%s: no window could be opened (%.*s), and standard output is not a terminal to play in\n",
+                   programTitle().c_str(), static_cast<int>(reason.size()), reason.data());
+      endProgram(1);
+    }
     useTextSurface(terminalGridSurface);
     return;
   }

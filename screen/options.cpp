@@ -94,7 +94,8 @@ Keys:
   The close button is only a key: the game ends with Esc.
 
 Without a window (no display) the game plays in the terminal it was started
-from, in text only.
+from, in text only; when standard output is not a terminal either, it says
+why on standard error and ends.
 
 Exit status:
   0  quit with Esc, or --help or --version

@@ -19,6 +19,9 @@ extern const bool platformRunsDisplayThread;
 // Opens the 320 x 200 window: a desktop window first, else full screen.
 // False when neither can be had. Called on the display thread.
 bool platformOpenWindow(std::string_view title);
+// Why the last platformOpenWindow gave false, in the window system's words;
+// may be empty.
+std::string_view platformWindowFailure();
 void platformCloseWindow();
 
 // Shows the rows flagged changed (or the whole picture, when the window

@@ -137,6 +137,7 @@ TEST(Palette, WithoutAScreenNothingHappens) {
 
 TEST(ScreenMode, NoWindowMeansNoGraphicsScreen) {
   headless.windowAvailable = false;
+  headless.terminalPresent = true;
   setScreenMode(13);
   EXPECT_EQ(graphicsScreen, nullptr);
   headless.windowAvailable = true;
@@ -146,6 +147,7 @@ TEST(ScreenMode, NoWindowMeansNoGraphicsScreen) {
   EXPECT_NE(graphicsScreen, nullptr);
   setScreenMode(0);
   EXPECT_EQ(graphicsScreen, nullptr);
+  resetHeadless();
 }
 
 TEST(DisplayLock, NestsOnOneThread) {

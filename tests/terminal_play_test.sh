@@ -163,3 +163,12 @@ sleep 0.5
 paneShows "ULTIMATE PAPER PIGMENT SEPARATION" || fail "the title went away with no keyboard"
 kill -s TERM "$(cat "$work/pid")"
 checkGivenBack
+
+# Keys could be read, but nothing can be shown: the game says why and ends.
+start "standard output not a terminal" "> out"
+checkGivenBack
+[ "$(cat "$work/status")" = 1 ] || fail "exit status $(cat "$work/status"), not 1"
+[ ! -s "$work/out" ] || fail "the game wrote to its standard output: $(head -c 200 "$work/out")"
+[ "$(wc -l <"$work/stderr")" = 1 ] || fail "not one line on standard error"
+grep -q "^pigment-separation: no window could be opened (SDL: .*), and standard output is not a terminal to play in$" \
+  "$work/stderr" || fail "standard error does not say why: $(cat "$work/stderr")"

@@ -6,6 +6,7 @@
 
 #include "screen/display.h"
 #include "screen/input.h"
+#include "screen/layer.h"
 #include "screen/platform/headless/headless.h"
 #include "screen/terminal/key_decoder.h"
 #include "screen/text.h"
@@ -115,18 +116,17 @@ TEST_F(TerminalText, QuittingLeavesTheConsoleClearedInLightGrey) {
   EXPECT_EQ(terminal.foreground, 7);
 }
 
-TEST(TerminalTextWithoutTerminal, ReadsNothingAndWritesNothing) {
+// Nothing to show the game on: running on unseen would look like a hang.
+TEST(TerminalTextWithoutTerminal, SaysWhyAndEndsWithStatus1) {
+  char program[] = "/usr/games/pigment-separation";
+  char* argv[] = {program, nullptr};
+  startUpLayer(1, argv);
   resetHeadless();
   headless.windowAvailable = false;
-  resetKeyBuffer();
-  setScreenMode(13);
-  headless.terminalTyped += "abc";
-  printCentered(12, "TITLE");
-  runTerminalCycle();
-  EXPECT_EQ(readKey(), "");
-  EXPECT_EQ(headless.terminalOutput, "");
-  EXPECT_FALSE(headless.terminalTaken);
-  setScreenMode(0);
+  headless.windowFailure = "no X server at :99";
+  EXPECT_EXIT(setScreenMode(13), ::testing::ExitedWithCode(1),
+              "^pigment-separation: no window could be opened \\(no X server at :99\\), and standard output is not "
+              "a terminal to play in\n$");
   resetHeadless();
 }
 

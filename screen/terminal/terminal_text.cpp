@@ -39,11 +39,11 @@ void setColor(int foreground, std::optional<int> background) { setGridColor(grid
 
 const TextSurface terminalGridSurface{print, locate, clear, setColor};
 
-void startTerminalText() {
+bool startTerminalText() {
   {
     DisplayGuard guard(displayLock);
     grid = TerminalGrid{};
-    if (active) return;
+    if (active) return terminal.screen;
   }
   terminal = platformTakeTerminal();
   view = TerminalView{};
@@ -56,6 +56,7 @@ void startTerminalText() {
     stopTerminal.store(false);
     terminalThread = std::thread(terminalThreadMain);
   }
+  return terminal.screen;
 }
 
 void stopTerminalText() {

@@ -3,8 +3,9 @@
 // thread brings to the terminal about every 10 ms, and its keys read from
 // that terminal by the same thread.
 
-// Takes the terminal for the game; a fresh grid, as a mode set gives a fresh screen.
-void startTerminalText();
+// Takes the terminal for the game; a fresh grid, as a mode set gives a fresh
+// screen. False when standard output is no terminal to show the game on.
+bool startTerminalText();
 // Gives the terminal back as it was found; nothing when not started.
 void stopTerminalText();
 

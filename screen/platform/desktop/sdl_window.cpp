@@ -108,9 +108,13 @@ void destroyWindow() {
   forgetWindowSurface();
 }
 
+// SDL's last error, kept past quitVideo: why no window opened.
+std::string videoFailure;
+
 // SDL keeps an error text for each thread it did not start, until told to
 // let go: the display thread is one of ours.
 void quitVideo() {
+  videoFailure = std::string("SDL: ") + SDL_GetError();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   SDL_Quit();
   SDL_TLSCleanup();
@@ -160,6 +164,8 @@ bool platformOpenWindow(std::string_view title) {
   SDL_SetWindowInputFocus(sdlWindow.window);
   return true;
 }
+
+std::string_view platformWindowFailure() { return videoFailure; }
 
 void platformCloseWindow() {
   closeBeep();

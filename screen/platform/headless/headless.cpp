@@ -10,6 +10,7 @@ void resetHeadless() { headless = HeadlessPlatform{}; }
 const bool platformRunsDisplayThread = false;
 
 bool platformOpenWindow(std::string_view) { return headless.windowAvailable; }
+std::string_view platformWindowFailure() { return headless.windowFailure; }
 void platformCloseWindow() {}
 
 void platformShowRows(const FrameBuffer&, const Palette&, const RowFlags& changedRows) {

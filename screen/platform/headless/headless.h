@@ -18,6 +18,8 @@ struct HeadlessPlatform {
   std::function<void()> pollHook;
   // False makes the next window fail to open (no display).
   bool windowAvailable = true;
+  // What platformWindowFailure says then.
+  std::string windowFailure = "headless: no display";
   // How many refreshes showed rows, and which rows the last one showed.
   int presents = 0;
   RowFlags lastShownRows{};
