@@ -81,7 +81,7 @@ Options:
                  keyboard waits up to 0.5 ms for a key when none is waiting.
                  The waits stay loops, the title's colours cycle about 1 %
                  slower, and the count-down's seconds still spin.
-  --help         show this help and exit
+  -h, --help     show this help and exit
   --version      show the version and exit
 
 Keys:
@@ -94,8 +94,8 @@ Keys:
   The close button is only a key: the game ends with Esc.
 
 Without a window (no display) the game plays in the terminal it was started
-from, in text only; when standard output is not a terminal either, it says
-why on standard error and ends.
+from, in text only. When standard output is not a terminal, it says why on
+standard error and ends.
 
 Exit status:
   0  quit with Esc, or --help or --version
