@@ -51,13 +51,31 @@ int codePage437OfUnicode(char32_t c) {
 Utf8Character decodeUtf8(const unsigned char* bytes, int count) {
   unsigned char lead = bytes[0];
   if (lead < 0x80) return {1, true, lead};
-  int extra = (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : -1;
-  if (extra < 0) return {1, false, 0};
+  // The well-formed sequences: the second byte's range shuts out overlong
+  // forms (C0, C1, E0 80..9F, F0 80..8F), surrogates (ED A0..BF) and values
+  // past U+10FFFF (F4 90.., F5..FF).
+  int extra = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    extra = 1;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    extra = 2;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    extra = 3;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return {1, false, 0};
+  }
   char32_t c = lead & (0x3F >> extra);
   for (int k = 1; k <= extra; ++k) {
     if (k >= count) return {0, false, 0};
-    if ((bytes[k] & 0xC0) != 0x80) return {k, false, 0};
-    c = (c << 6) | (bytes[k] & 0x3F);
+    unsigned char next = bytes[k];
+    if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return {k, false, 0};
+    c = (c << 6) | (next & 0x3F);
   }
   return {extra + 1, true, c};
 }

@@ -12,7 +12,9 @@ int codePage437OfUnicode(char32_t c);
 struct Utf8Character {
   // Bytes taken: 0 when the bytes end inside the character.
   int length;
-  // False for a stray or broken sequence, which takes the bytes up to the break.
+  // False for a stray or broken sequence, or one no encoder writes (an
+  // overlong form, a surrogate, past U+10FFFF): it takes the bytes up to
+  // where it went wrong, and the rest are read as they come.
   bool valid;
   char32_t character;
 };

@@ -50,6 +50,31 @@ TEST(CodePage, Utf8Decoding) {
       {"\x80", 1, false, 0},           // a stray continuation byte
       {"\xc3" "A", 1, false, 0},      // broken: the A is read next
       {"\xff", 1, false, 0},
+      // Smallest and largest of each length.
+      {"\xc2\x80", 2, true, 0x80},
+      {"\xdf\xbf", 2, true, 0x7FF},
+      {"\xe0\xa0\x80", 3, true, 0x800},
+      {"\xef\xbf\xbf", 3, true, 0xFFFF},
+      {"\xf0\x90\x80\x80", 4, true, 0x10000},
+      {"\xf4\x8f\xbf\xbf", 4, true, 0x10FFFF},
+      {"\xed\x9f\xbf", 3, true, 0xD7FF},
+      {"\xee\x80\x80", 3, true, 0xE000},
+      // Overlong forms, surrogates and values past U+10FFFF: no character,
+      // and no byte after the lead taken as part of one.
+      {"\xc1\x81", 1, false, 0},
+      {"\xc0\xaf", 1, false, 0},
+      {"\xc0", 1, false, 0},
+      {"\xe0\x81\x81", 1, false, 0},
+      {"\xe0\x9f\xbf", 1, false, 0},
+      {"\xf0\x80\x81\x81", 1, false, 0},
+      {"\xf0\x8f\xbf\xbf", 1, false, 0},
+      {"\xed\xa0\x80", 1, false, 0},
+      {"\xed\xbf\xbf", 1, false, 0},
+      {"\xf4\x90\x80\x80", 1, false, 0},
+      {"\xf5\x80\x80\x80", 1, false, 0},
+      {"\xf7\xbf\xbf\xbf", 1, false, 0},
+      {"\xf8\x88\x80\x80\x80", 1, false, 0},
+      {"\xe2\x96" "A", 2, false, 0},
   };
   for (const auto& c : cases) {
     auto got = decodeUtf8(reinterpret_cast<const unsigned char*>(c.bytes.data()), static_cast<int>(c.bytes.size()));

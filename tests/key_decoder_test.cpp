@@ -46,6 +46,12 @@ TEST(KeyDecoder, SequencesOfTheUsualTerminals) {
       {"emoji", "\xf0\x9f\x98\x80", {}},
       {"stray continuation byte", "\x80" "a", {'a'}},
       {"broken sequence keeps the next character", "\xc3" "a", {'a'}},
+      // Forms no encoder writes are no characters, though their bits would be.
+      {"overlong A", "\xc1\x81", {}},
+      {"overlong slash", "\xc0\xaf", {}},
+      {"three-byte overlong slash", "\xe0\x80\xaf" "a", {'a'}},
+      {"surrogate", "\xed\xa0\x80", {}},
+      {"past U+10FFFF", "\xf4\x90\x80\x80", {}},
       // Esc alone, twice, and Alt combinations (which add nothing, as in the window).
       {"esc", "\x1b", {esc}},
       {"esc esc", "\x1b\x1b", {esc, esc}},

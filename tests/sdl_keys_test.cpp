@@ -96,6 +96,7 @@ TEST(KeyTranslation, CharactersComeFromTheText) {
       {"euro sign has no code", press(SDL_SCANCODE_E, SDLK_e, 0, "\xE2\x82\xAC"), {}},
       {"euro sign between others", Events{textEvent("a\xE2\x82\xAC" "b")}, {'a', 'b'}},
       {"broken UTF-8 is skipped", Events{textEvent("\xC3" "a\xFF")}, {'a'}},
+      {"overlong forms are no characters", Events{textEvent("\xC1\x81" "b\xC0\xAF")}, {'b'}},
   });
 }
 
