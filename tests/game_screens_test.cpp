@@ -12,7 +12,9 @@ namespace {
 // One whole game: title, menu, refusal, briefing, a run to its end, quit.
 const char* wholeGame = R"(# a first shot comes at the first poll, before any drawing
 at 0 shot black.png
-at 0.0003 shot title.png
+# the first frame reads the clock at 0.0002 and 0.0003, mid-frame; whole at
+# the second poll, at 0.0004
+at 0.00035 shot title.png
 at 0.5 key x
 at 0.6 shot menu.png
 at 1 key 3

@@ -1,8 +1,10 @@
 // Applying a replay script at the headless platform's keyboard polls.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "screen/palette.h"
+#include "screen/quoted.h"
 #include "screen/platform/headless/headless.h"
 #include "tools/indexed_png.h"
 #include "tools/replay.h"
@@ -15,6 +17,9 @@ namespace {
 struct Replay {
   ReplayOptions options;
   std::vector<ReplayEvent> events;
+  // Shots and stops may apply ahead of a key due before them, at a clock
+  // reading; the events before `next` have all been applied.
+  std::vector<bool> applied;
   std::size_t next = 0;
   std::function<void(double)> watch;
 };
@@ -40,7 +45,7 @@ void takeShot(const ReplayEvent& event) {
   }
   if (!writeIndexedPng(event.file, frame, palette)) {
     std::fprintf(stderr, "pigment-replay: %s: line %d: cannot write the picture %s\n",
-                 replay.options.scriptPath.c_str(), event.line, event.file.c_str());
+                 quoted(replay.options.scriptPath).c_str(), event.line, quoted(event.file).c_str());
     endReplay(2);
   }
 }
@@ -58,27 +63,43 @@ void apply(const ReplayEvent& event) {
   }
 }
 
-// At each poll the clock has already advanced; due events apply before the
-// poll reads the key buffer.
-void onPoll() {
+// Applies the events due by now, none past the limit, in time and then
+// script order; keys only at a keyboard poll. Past the limit, once what was
+// due before it has applied (a stop among it included), the replay ends.
+void applyDue(bool keyboardPoll) {
   double now = headless.clock - replay.options.uptime;
+  double due = std::min(now, replay.options.limit);
+  for (std::size_t i = replay.next; i < replay.events.size() && replay.events[i].time <= due; ++i) {
+    const ReplayEvent& event = replay.events[i];
+    if (replay.applied[i] || (event.command == ReplayCommand::key && !keyboardPoll)) continue;
+    replay.applied[i] = true;
+    apply(event);
+  }
+  while (replay.next < replay.events.size() && replay.applied[replay.next]) ++replay.next;
   if (now > replay.options.limit) {
     std::fprintf(stderr, "pigment-replay: the virtual time passed the limit of %g seconds\n",
                  replay.options.limit);
     endReplay(3);
   }
-  while (replay.next < replay.events.size() && now >= replay.events[replay.next].time) {
-    apply(replay.events[replay.next++]);
-  }
-  if (replay.watch) replay.watch(now);
 }
+
+// At each poll and clock reading the clock has already advanced; at a poll
+// the due events apply before the poll reads the key buffer.
+void onPoll() {
+  applyDue(true);
+  if (replay.watch) replay.watch(headless.clock - replay.options.uptime);
+}
+
+void onClockReading() { applyDue(false); }
 
 }  // namespace
 
 void startReplay(const ReplayOptions& options, std::vector<ReplayEvent> events,
                  std::function<void(double)> watch) {
-  replay = Replay{options, std::move(events), 0, std::move(watch)};
+  std::vector<bool> applied(events.size(), false);
+  replay = Replay{options, std::move(events), std::move(applied), 0, std::move(watch)};
   headless.clock = options.uptime;
   headless.tick = options.tick;
   headless.pollHook = onPoll;
+  headless.clockHook = onClockReading;
 }

@@ -1,10 +1,9 @@
 // pigment-replay: plays the game headless from a script of timed keys and
 // writes pictures of the screen.
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "game/game.h"
+#include "screen/quoted.h"
 #include "tools/replay.h"
 
 namespace {
@@ -28,17 +27,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pigment-replay: %s\n", error.c_str());
     return 2;
   }
-  std::ifstream file(options.scriptPath, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  if (!file) {
-    std::fprintf(stderr, "pigment-replay: cannot read the script %s\n", options.scriptPath.c_str());
+  if (options.help) {
+    std::fputs(replayUsage().c_str(), stdout);
+    return 0;
+  }
+  std::string text;
+  error = readReplayScript(options.scriptPath, text);
+  if (!error.empty()) {
+    std::fprintf(stderr, "pigment-replay: %s\n", error.c_str());
     return 2;
   }
   std::vector<ReplayEvent> events;
-  error = parseReplayScript(text.str(), events);
+  error = parseReplayScript(text, events);
   if (!error.empty()) {
-    std::fprintf(stderr, "pigment-replay: %s: %s\n", options.scriptPath.c_str(), error.c_str());
+    std::fprintf(stderr, "pigment-replay: %s: %s\n", quoted(options.scriptPath).c_str(), error.c_str());
     return 2;
   }
   traceSeeds = options.trace;

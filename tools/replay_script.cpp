@@ -1,14 +1,29 @@
 // Reading the replay tool's command line and script.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "screen/key_codes.h"
+#include "screen/quoted.h"
 #include "tools/replay.h"
 
 namespace {
+
+// No machine has been up this long (317 years); past it the game's float
+// clock loses whole minutes, and past 3.4e38 s it is infinite.
+constexpr double largestUptime = 1e10;
+constexpr std::size_t largestScript = std::size_t{16} << 20;
+
+const char usageLine[] =
+    "usage: pigment-replay [--uptime SECONDS] [--tick SECONDS] [--limit SECONDS] [--trace] SCRIPT";
 
 // A plain decimal: digits with an optional fraction, no sign or exponent.
 std::optional<double> parseDecimal(std::string_view text) {
@@ -96,15 +111,15 @@ std::optional<int> parseKey(std::string_view k, std::string& error) {
   }
   if (k.starts_with("char:")) {
     if (auto code = parseCode(k.substr(5), 0, 255)) return *code;
-    error = "character code must be 0 to 255 in \"" + std::string(k) + "\"";
+    error = "character code must be 0 to 255 in " + quoted(k);
     return std::nullopt;
   }
   if (k.starts_with("ext:")) {
     if (auto code = parseCode(k.substr(4), 1, 255)) return extendedKey(*code);
-    error = "extended code must be 1 to 255 in \"" + std::string(k) + "\"";
+    error = "extended code must be 1 to 255 in " + quoted(k);
     return std::nullopt;
   }
-  error = "unknown key name \"" + std::string(k) + "\"";
+  error = "unknown key name " + quoted(k);
   return std::nullopt;
 }
 
@@ -131,14 +146,14 @@ std::string parseLine(std::string_view line, ReplayEvent& event) {
   std::string_view timeText = nextWord(rest);
   if (timeText.empty()) return "missing time after \"at\"";
   auto time = parseDecimal(timeText);
-  if (!time) return "time \"" + std::string(timeText) + "\" is not a non-negative number";
+  if (!time) return "time " + quoted(timeText) + " is not a non-negative number";
   event.time = *time;
   std::string_view command = nextWord(rest);
   if (command.empty()) return "missing command";
   if (command == "key") {
     std::string_view k = nextWord(rest);
     if (k.empty()) return "missing key after \"key\"";
-    if (!rest.empty()) return "unexpected \"" + std::string(rest) + "\" after the key";
+    if (!rest.empty()) return "unexpected " + quoted(rest) + " after the key";
     std::string error;
     event.command = ReplayCommand::key;
     event.keyEntry = parseKey(k, error);
@@ -147,35 +162,74 @@ std::string parseLine(std::string_view line, ReplayEvent& event) {
   if (command == "shot") {
     // The file name is the rest of the line, blanks inside included.
     if (rest.empty()) return "missing file name after \"shot\"";
+    // A file name ends at its first NUL: the picture would go elsewhere.
+    if (rest.find('\0') != std::string_view::npos) return "the file name " + quoted(rest) + " holds a NUL byte";
     event.command = ReplayCommand::shot;
     event.file = std::string(rest);
     return {};
   }
   if (command == "stop") {
-    if (!rest.empty()) return "unexpected \"" + std::string(rest) + "\" after \"stop\"";
+    if (!rest.empty()) return "unexpected " + quoted(rest) + " after \"stop\"";
     event.command = ReplayCommand::stop;
     return {};
   }
-  return "unknown command \"" + std::string(command) + "\"";
+  return "unknown command " + quoted(command);
 }
 
 }  // namespace
 
+std::string replayUsage() {
+  return std::string(usageLine) + R"(
+Plays the game headless on a virtual clock from SCRIPT, a file or a pipe of
+lines "at T COMMAND" (T in seconds from the start, a plain decimal; blank
+lines and lines starting with # are skipped):
+  at T key K     types K: a printable character, space, esc, enter, tab,
+                 backspace, up, down, left, right, home, end, pgup, pgdn, ins,
+                 del, f1 to f12, close (the window's close button), shift,
+                 ctrl, alt, char:N (code 0 to 255) or ext:N (extended 1 to 255)
+  at T shot FILE writes the screen as an indexed PNG (FILE is the rest of the line)
+  at T stop      ends the replay with status 0
+
+When events apply: keys at the first keyboard poll at or after T, as the game
+reads them; shots and stops at the first reading of the clock (or keyboard
+poll) at or after T, so a shot during the count-down, which reads only the
+clock, shows the count-down. Events due together apply in time order, then in
+the script's order.
+
+Options:
+  --uptime S  the clock's start, seconds since system start (default 3600,
+              at most 1e10)
+  --tick S    how far the clock moves at every reading and keyboard poll
+              (default 0.0001); it must still move a clock of uptime + limit
+  --limit S   ends the replay with status 3 once the virtual time passes S
+              (default 36000); a stop due at or before S wins over it
+  --trace     prints every seed of the random generator
+  --help      shows this text
+
+Exit status: 0 at stop or Esc, 2 for a wrong command line or script (nothing
+is played) or a shot that cannot be written, 3 past the limit.
+)";
+}
+
 std::string parseReplayOptions(int argc, char** argv, ReplayOptions& options) {
-  const std::string usage = "usage: pigment-replay [--uptime SECONDS] [--tick SECONDS] [--limit SECONDS] [--trace] SCRIPT";
+  const std::string usage = usageLine;
   bool haveScript = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
+    if (arg == "--help") {
+      options.help = true;
+      return {};
+    }
     if (arg == "--trace") {
       options.trace = true;
     } else if (arg == "--uptime" || arg == "--tick" || arg == "--limit") {
       if (i + 1 >= argc) return "missing value after " + std::string(arg) + "\n" + usage;
       auto value = parseOptionNumber(argv[++i]);
-      if (!value) return std::string(arg) + " needs a number, not \"" + argv[i] + "\"";
+      if (!value) return std::string(arg) + " needs a number, not " + quoted(argv[i]);
       double& target = arg == "--uptime" ? options.uptime : arg == "--tick" ? options.tick : options.limit;
       target = *value;
     } else if (arg.starts_with("-") && arg.size() > 1) {
-      return "unknown option " + std::string(arg) + "\n" + usage;
+      return "unknown option " + quoted(arg) + "\n" + usage;
     } else if (haveScript) {
       return "more than one script given\n" + usage;
     } else {
@@ -185,13 +239,51 @@ std::string parseReplayOptions(int argc, char** argv, ReplayOptions& options) {
   }
   if (!haveScript) return "no script given\n" + usage;
   if (options.uptime < 0) return "--uptime must be 0 or more";
+  if (options.uptime > largestUptime) return "--uptime must be at most 1e10 seconds (317 years)";
   if (options.limit < 0) return "--limit must be 0 or more";
-  if (!(options.tick > 0) || options.uptime + options.tick == options.uptime) {
+  // The clock grows, and so do the gaps between the doubles it can hold: a
+  // tick that still moves it at the limit moves it all the way there.
+  const double end = options.uptime + options.limit;
+  if (!(options.tick > 0) || !std::isfinite(end) || !(end + options.tick > end)) {
     std::ostringstream message;
-    message << "--tick must be above 0 and large enough to move a clock of " << options.uptime << " seconds";
+    message.precision(15);
+    message << "--tick must be above 0 and large enough to move a clock of " << end
+            << " seconds (uptime + limit)";
     return message.str();
   }
   return {};
+}
+
+std::string readReplayScript(const std::string& path, std::string& text) {
+  text.clear();
+  const std::string cannot = "cannot read the script " + quoted(path);
+  // Looked at before opening: opening a device can wait or act.
+  struct stat info{};
+  if (stat(path.c_str(), &info) != 0) return cannot + ": " + std::strerror(errno);
+  if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode)) return cannot + ": not a regular file or a pipe";
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return cannot + ": " + std::strerror(errno);
+  std::string error;
+  if (fstat(fd, &info) != 0 || (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode))) {
+    error = cannot + ": not a regular file or a pipe";
+  }
+  // One byte past the cap tells a script that is too large.
+  char buffer[65536];
+  while (error.empty()) {
+    ssize_t count = read(fd, buffer, std::min(sizeof buffer, largestScript + 1 - text.size()));
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      error = cannot + ": " + std::strerror(errno);
+    } else if (count == 0) {
+      break;
+    } else {
+      text.append(buffer, static_cast<std::size_t>(count));
+      if (text.size() > largestScript) error = "the script " + quoted(path) + " is larger than 16 MiB";
+    }
+  }
+  close(fd);
+  if (!error.empty()) text.clear();
+  return error;
 }
 
 std::string parseReplayScript(std::string_view text, std::vector<ReplayEvent>& events) {

@@ -32,6 +32,7 @@ void platformKeyboardPoll() {
 
 double platformClockSeconds() {
   headless.clock += headless.tick;
+  if (headless.clockHook) headless.clockHook();
   return headless.clock;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The headless platform's one state record: a virtual clock that moves on by
-// itself, a hook called at every keyboard poll (through which a test or tool
-// delivers keys, close requests or takes pictures), a window that may be
-// refused, and a terminal that may be present. Tests and tools set its fields
-// directly and start from resetHeadless().
+// itself, hooks called at every keyboard poll and every clock reading
+// (through which a test or tool delivers keys, close requests or takes
+// pictures), a window that may be refused, and a terminal that may be
+// present. Tests and tools set its fields directly and start from
+// resetHeadless().
 #include <functional>
 #include <string>
 
@@ -16,6 +17,9 @@ struct HeadlessPlatform {
   double tick = 0.0001;
   // Called at every keyboard poll, after the clock has advanced.
   std::function<void()> pollHook;
+  // Called at every clock reading, after the clock has advanced and before
+  // the reading is returned: the game's count-down reads only the clock.
+  std::function<void()> clockHook;
   // False makes the next window fail to open (no display).
   bool windowAvailable = true;
   // What platformWindowFailure says then.
