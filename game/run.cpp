@@ -18,6 +18,13 @@ constexpr double twoPi = 6.283185307179586;
 
 float storedClock() { return static_cast<float>(clockSeconds()); }
 
+// Into the game's 16-bit integers: values past the range stay at its ends
+// (NaN, from an infinite clock, as 0), so no clock value is undefined.
+std::int16_t saturatedInt16(long double value) {
+  if (std::isnan(value)) return 0;
+  return static_cast<std::int16_t>(std::clamp(value, -32768.0L, 32767.0L));
+}
+
 void countDown(std::int16_t row, const char* text) {
   printCentered(row, text);
   waitOneSecond();
@@ -73,7 +80,9 @@ void waitAfterArc(RunClock& run, float arcDelay) {
         std::floor(static_cast<long double>(clockSeconds()) - run.runStart - run.pausedTotal);
     // runStart may be rounded above the reading it was taken from; a
     // negative time would lengthen the line and leave a stray character.
-    auto elapsedSeconds = static_cast<std::int16_t>(std::max(elapsed, 0.0L));
+    // Past 32767 s (a run at an uptime whose floats step by hours) the line
+    // stays at 546:07.
+    std::int16_t elapsedSeconds = std::max<std::int16_t>(saturatedInt16(elapsed), 0);
     printClockLine(elapsedSeconds);
     if (static_cast<long double>(clockSeconds()) >= static_cast<long double>(waitReference) + arcDelay) return;
   }
@@ -101,7 +110,7 @@ void runChromatogram() {
   score = 0;
   std::int16_t radius = 0;
   for (std::int16_t band = 1; band <= 14; ++band) {
-    auto arcCount = static_cast<std::int16_t>(std::floor(nextRandom() * 11));
+    std::int16_t arcCount = saturatedInt16(std::floor(nextRandom() * 11));
     for (int arc = 0; arc <= arcCount; ++arc) {
       auto startAngle = static_cast<float>(static_cast<long double>(nextRandom()) * twoPi);
       auto endAngle = static_cast<float>(static_cast<long double>(nextRandom()) * twoPi);
@@ -112,7 +121,7 @@ void runChromatogram() {
                         std::fabs(static_cast<long double>(endAngle) - startAngle) * 100 + 10 - arcDelay;
       // Halves go to the even neighbour; past 32767 the score stays there
       // rather than wrapping to a negative number.
-      score = static_cast<std::int16_t>(std::min(std::nearbyint(sum), 32767.0L));
+      score = saturatedInt16(std::nearbyint(sum));
       printScores();
       waitAfterArc(run, arcDelay);
     }

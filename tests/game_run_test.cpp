@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "tests/screen_reader.h"
 #include "tools/replay.h"
 #include "screen/layer.h"
+#include "screen/platform.h"
 #include "screen/screen_state.h"
 
 namespace {
@@ -27,25 +29,33 @@ class GameInProcess : public ::testing::Test {
   void TearDown() override { startReplay({}, {}); }
 
   // Starts the replay of a script at a given uptime, as a fresh process would.
-  static void replay(double uptime, const std::string& script, std::function<void(double)> watch = {}) {
+  static void replay(double uptime, const std::string& script, std::function<void(double)> watch = {},
+                     double tick = ReplayOptions{}.tick) {
     resetKeyBuffer();
     setRandomState(327680);
     std::vector<ReplayEvent> events;
     ASSERT_EQ(parseReplayScript(script, events), "");
     ReplayOptions options;
     options.uptime = uptime;
+    options.tick = tick;
+    options.limit = 1e300;
     startReplay(options, events, std::move(watch));
   }
 
-  // The distinct clock lines (columns 1 to 10 of row 25) a whole run shows,
+  // The distinct clock lines (columns 1 to 12 of row 25) a whole run shows,
   // leaving out readings where an arc crossed them.
-  static std::vector<std::string> clockLinesOfARun(double uptime) {
+  // A key ends the finish's wait, whenever that comes.
+  static std::vector<std::string> clockLinesOfARun(double uptime, double tick = ReplayOptions{}.tick) {
     std::vector<std::string> lines;
-    replay(uptime, "at 3000 key x", [&](double) {
-      std::string text = rowText(graphicsScreen->frame, 25, 1, 10);
-      if (text == std::string(10, ' ') || text.find('?') != std::string::npos) return;
-      if (lines.empty() || lines.back() != text) lines.push_back(text);
-    });
+    replay(
+        uptime, "",
+        [&](double) {
+          if (rowText(graphicsScreen->frame, 23, 18, 7) == "FINISH!") pushKey('x');
+          std::string text = rowText(graphicsScreen->frame, 25, 1, 12);
+          if (text == std::string(12, ' ') || text.find('?') != std::string::npos) return;
+          if (lines.empty() || lines.back() != text) lines.push_back(text);
+        },
+        tick);
     runChromatogram();
     return lines;
   }
@@ -53,7 +63,7 @@ class GameInProcess : public ::testing::Test {
   static std::string clockLine(int seconds) {
     std::string text = "TIME " + std::to_string(seconds / 60) + ":" + (seconds % 60 < 10 ? "0" : "") +
                        std::to_string(seconds % 60);
-    return text + std::string(10 - text.size(), ' ');
+    return text + std::string(12 - text.size(), ' ');
   }
 };
 
@@ -92,13 +102,43 @@ TEST_F(GameInProcess, TheClockStartsAtZeroWithoutAMinusSignWhateverTheUptime) {
   }
 }
 
+TEST_F(GameInProcess, TheClockLineStaysBetweenZeroAndTheLargestInt16AtAnyUptime) {
+  // Stored times in steps of 1024 s, 2^19 s and 2^104 s: the unpaused time
+  // of a pass is off by up to half a step either way, far past 16 bits. The
+  // ticks keep the waits for such stored times short; with the larger two the
+  // unpaused time passes 32767 s within the run.
+  struct Case {
+    double uptime;
+    double tick;
+    const char* lastLine;
+  };
+  for (Case c : {Case{1e10, 1.0, nullptr}, Case{5e12, 1000.0, "TIME 546:07"}, Case{3e38, 1e29, "TIME 546:07"}}) {
+    std::vector<std::string> lines = clockLinesOfARun(c.uptime, c.tick);
+    ASSERT_FALSE(lines.empty()) << c.uptime;
+    int previous = 0;
+    for (const std::string& line : lines) {
+      int minutes = 0, seconds = 0;
+      char end = 0;
+      std::string text = line.substr(0, line.find_last_not_of(' ') + 1);
+      ASSERT_EQ(std::sscanf(text.c_str(), "TIME %d:%2d%c", &minutes, &seconds, &end), 2) << c.uptime << ": " << line;
+      int shown = minutes * 60 + seconds;
+      ASSERT_GE(shown, previous) << c.uptime << ": " << line;
+      ASSERT_LE(shown, 32767) << c.uptime << ": " << line;
+      previous = shown;
+    }
+    if (c.lastLine) {
+      EXPECT_EQ(lines.back(), std::string(c.lastLine) + " ") << c.uptime;
+    }
+  }
+}
+
 TEST_F(GameInProcess, TheClockGoesFromNineFiftyNineToTenMinutesWithNothingStray) {
   // This uptime seeds a run of about 706 seconds.
   std::vector<std::string> lines = clockLinesOfARun(3615.1845);
   ASSERT_GT(lines.size(), 601u);
   for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines[i], clockLine(static_cast<int>(i))) << i;
-  EXPECT_EQ(lines[599], "TIME 9:59 ");
-  EXPECT_EQ(lines[600], "TIME 10:00");
+  EXPECT_EQ(lines[599], "TIME 9:59   ");
+  EXPECT_EQ(lines[600], "TIME 10:00  ");
 }
 
 class TitleInProcess : public GameInProcess {

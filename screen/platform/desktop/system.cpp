@@ -1,6 +1,7 @@
 // The desktop platform's counter and sleep.
 #include <time.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "screen/platform.h"
@@ -15,7 +16,9 @@ double platformClockSeconds() {
 }
 
 void platformSleep(double seconds) {
-  if (seconds <= 0) return;
+  if (!(seconds > 0)) return;
+  // Kept within time_t: the layer's sleeps are milliseconds long.
+  seconds = std::min(seconds, 86400.0);
   timespec ts;
   ts.tv_sec = static_cast<time_t>(seconds);
   ts.tv_nsec = static_cast<long>((seconds - static_cast<double>(ts.tv_sec)) * 1e9);
