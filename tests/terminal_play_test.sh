@@ -56,8 +56,10 @@ start() {
   rm -f "$work"/{before,after,status,pid,stderr,resumed}
   cat >"$work/run.sh" <<SCRIPT
 cd "$work"
-# Ctrl+C and Ctrl+Z go to the whole foreground group: this shell carries on.
-trap : INT TSTP
+# Ctrl+C, Ctrl+Backslash and Ctrl+Z go to the whole foreground group: this shell carries on.
+trap : INT QUIT TSTP
+# SIGQUIT ends the game with a core dump where enabled: not here.
+ulimit -c 0
 stty -a > before
 sh -c 'echo \$\$ > pid; exec env -u DISPLAY -u WAYLAND_DISPLAY "$game" 2> stderr $input'
 echo \$? > status
@@ -113,7 +115,7 @@ checkGivenBack
 [ -z "$(pane | tr -d ' \n')" ] || fail "the terminal is not cleared"
 checkEchoInLightGrey
 
-for signal in TERM HUP; do
+for signal in TERM HUP QUIT; do
   start "ended by SIG$signal on the title"
   waitUntil "the title" paneShows "ULTIMATE PAPER PIGMENT SEPARATION"
   kill -s "$signal" "$(cat "$work/pid")"
@@ -131,6 +133,16 @@ waitUntil "the run" paneShows "TIME 0:0"
 tmuxCall send-keys -t play C-c
 checkGivenBack
 [ "$(cat "$work/status")" = 130 ] || fail "exit status $(cat "$work/status") after Ctrl+C"
+
+start "ended by Ctrl+\\ in a run"
+waitUntil "the title" paneShows "ULTIMATE PAPER PIGMENT SEPARATION"
+tmuxCall send-keys -t play x
+waitUntil "the menu" paneShows " 6 CHLOROPHYLL"
+tmuxCall send-keys -t play 6 x
+waitUntil "the run" paneShows "TIME 0:0"
+tmuxCall send-keys -t play 'C-\'
+checkGivenBack
+[ "$(cat "$work/status")" = 131 ] || fail "exit status $(cat "$work/status") after Ctrl+\\"
 
 start "suspended with Ctrl+Z and continued"
 waitUntil "the title" paneShows "ULTIMATE PAPER PIGMENT SEPARATION"
@@ -172,3 +184,22 @@ checkGivenBack
 [ "$(wc -l <"$work/stderr")" = 1 ] || fail "not one line on standard error"
 grep -q "^pigment-separation: no window could be opened (SDL: .*), and standard output is not a terminal to play in$" \
   "$work/stderr" || fail "standard error does not say why: $(cat "$work/stderr")"
+
+# The terminal goes away (its window closed) while the hang-up signal is
+# ignored, as under nohup: reads then give nothing or fail, and the game ends
+# as the signal would have ended it instead of spinning on.
+echo "== the terminal closed with SIGHUP ignored"
+rm -f "$work"/{status,pid,stderr}
+cat >"$work/hangup.sh" <<SCRIPT
+cd "$work"
+trap '' HUP
+sh -c 'echo \$\$ > pid; exec env -u DISPLAY -u WAYLAND_DISPLAY "$game" 2> stderr'
+echo \$? > status
+SCRIPT
+tmuxCall kill-server 2>/dev/null || true
+scenario=$((scenario + 1))
+tmuxCall new-session -d -s play -x 80 -y 30 "sh $work/hangup.sh"
+waitUntil "the title" paneShows "ULTIMATE PAPER PIGMENT SEPARATION"
+tmuxCall kill-server
+waitUntil "the game's exit status" fileExists "$work/status"
+[ "$(cat "$work/status")" = 129 ] || fail "exit status $(cat "$work/status") after the hang-up, not 129"

@@ -1,6 +1,7 @@
 // The desktop platform's terminal: the console writer, and for the game
 // without a window the termios mode, a screen of its own, and giving both
 // back on every way out, fatal signals and Ctrl+Z included.
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,10 +18,12 @@ namespace {
 constexpr char takeScreen[] = "\x1b[?1049h\x1b[?25l";
 constexpr char giveScreen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 
-// Ending ones first; then suspend, continue and resize.
-constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH};
-constexpr int handledCount = 6;
-constexpr int endingCount = 3;
+// Ending ones first (Ctrl+C, kill, hang-up, Ctrl+\); then suspend, continue
+// and resize.
+constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
+constexpr int handledCount = 7;
+constexpr int endingCount = 4;
+static_assert(handledSignals[endingCount] == SIGTSTP);
 
 termios found;
 termios keyMode;
@@ -40,15 +43,18 @@ struct sigaction previousActions[handledCount];
 bool handlersInstalled[handledCount] = {};
 bool exitHookRegistered = false;
 
-// Async-signal-safe: also called from the handlers.
-void writeAll(int fd, const char* bytes, std::size_t length) {
+// Async-signal-safe: also called from the handlers. False when a write
+// failed, errno telling why.
+bool writeAll(int fd, const char* bytes, std::size_t length) {
   while (length > 0) {
     ssize_t written = write(fd, bytes, length);
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
+    if (written < 0) return false;
+    if (written == 0) return true;
     bytes += written;
     length -= static_cast<std::size_t>(written);
   }
+  return true;
 }
 
 // The handlers' part: termios and write only, so async-signal-safe.
@@ -136,6 +142,26 @@ void removeHandlers() {
   }
 }
 
+// The terminal is gone (its window closed, the line dropped): the game ends
+// as the hang-up signal would have ended it, even where that is ignored
+// (nohup), since nothing can be shown or typed any more.
+[[noreturn]] void endAsHungUp() {
+  giveBack();
+  signal(SIGHUP, SIG_DFL);
+  sigset_t hangUp;
+  sigemptyset(&hangUp);
+  sigaddset(&hangUp, SIGHUP);
+  pthread_sigmask(SIG_UNBLOCK, &hangUp, nullptr);
+  raise(SIGHUP);
+  _exit(128 + SIGHUP);
+}
+
+// A read of 0 bytes is also what a live terminal gives when no key waits.
+bool hungUp(int fd) {
+  pollfd watched{fd, POLLIN, 0};
+  return poll(&watched, 1, 0) > 0 && (watched.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 }  // namespace
 
 TerminalAccess platformTakeTerminal() {
@@ -174,12 +200,18 @@ bool platformTerminalNeedsRepaint() { return repaintWanted.exchange(false); }
 std::size_t platformReadTerminal(char* buffer, std::size_t capacity) {
   if (!keyboardTaken) return 0;
   ssize_t count = read(STDIN_FILENO, buffer, capacity);
-  return count > 0 ? static_cast<std::size_t>(count) : 0;
+  if (count > 0) return static_cast<std::size_t>(count);
+  if (count < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
+  // EIO, or 0 bytes from a terminal that has hung up.
+  if (count < 0 || hungUp(STDIN_FILENO)) {
+    if (keyboardTaken) endAsHungUp();
+  }
+  return 0;
 }
 
 void platformWriteTerminal(std::string_view bytes) {
   if (!screenTaken) return;
-  writeAll(STDOUT_FILENO, bytes.data(), bytes.size());
+  if (!writeAll(STDOUT_FILENO, bytes.data(), bytes.size()) && errno == EIO && screenTaken) endAsHungUp();
 }
 
 void platformWriteConsole(std::string_view bytes) {
