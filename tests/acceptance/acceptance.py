@@ -504,6 +504,35 @@ def checkSaverAndDecorations(session):
     waitFor("the screen saver to come on after the program", lambda: session.saverState() == "on", timeout=15)
 
 
+def expectDisplayLost(session, output):
+    """Status 1 and one line on standard error, where Xlib's own way out
+    aborted (exit() from the display thread, with its std::thread joinable)."""
+    status = session.waitForExit()
+    with open(output, errors="replace") as f:
+        text = f.read()
+    expect(status == 1, f"exit status {status}, standard error {text!r}")
+    expect(text == f"{programTitle}: the display {session.display} was lost\n", f"standard error {text!r}")
+
+
+def checkDisplayLost(session):
+    """The X server drops the game's connection (XKillClient): it ends with status 1."""
+    output = os.path.join(session.work, "output")
+    session.launch(redirect=output)
+    waitForTitle(session)
+    session.x(["xdotool", "windowkill", str(session.window)])
+    expectDisplayLost(session, output)
+
+
+def checkServerLost(session):
+    """The X server ends under the game: the same way out."""
+    output = os.path.join(session.work, "output")
+    session.launch(redirect=output)
+    waitForTitle(session)
+    session.xvfb.terminate()
+    session.xvfb.wait(timeout=20)
+    expectDisplayLost(session, output)
+
+
 checks = {
     "window": (checkWindow, False),
     "title": (checkTitle, False),
@@ -518,6 +547,8 @@ checks = {
     "keys": (checkModifiersAndKeypad, False),
     "typed-ahead": (checkTypedAhead, False),
     "saver-and-frame": (checkSaverAndDecorations, True),
+    "display-lost": (checkDisplayLost, False),
+    "server-lost": (checkServerLost, False),
 }
 
 

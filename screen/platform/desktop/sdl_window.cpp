@@ -118,12 +118,14 @@ void quitVideo() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   SDL_Quit();
   SDL_TLSCleanup();
+  forgetDisplayLoss();
 }
 
 }  // namespace
 
 bool platformOpenWindow(std::string_view title) {
   sdlWindow = SdlWindow{};
+  exitWhenDisplayLost();
   // The close button becomes a key, and Ctrl+C or SIGTERM end the program
   // as in any terminal program; SDL would turn either into a quit event.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");

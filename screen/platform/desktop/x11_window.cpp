@@ -4,10 +4,15 @@
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xutil.h>
 #endif
+#include <unistd.h>
 
+#include <cerrno>
+#include <string>
 #include <vector>
 
+#include "screen/layer.h"
 #include "screen/picture.h"
+#include "screen/platform.h"
 
 namespace {
 
@@ -44,9 +49,51 @@ bool windowManagerRunning(Display* display) {
   }
   return alive && propertyValues(display, check[0], "_NET_SUPPORTING_WM_CHECK", XA_WINDOW) == check;
 }
+
+// The line to write when the display is lost, made while nothing is wrong.
+std::string displayLostLine;
+bool displayLossCaught = false;
+XIOErrorHandler handlerFound = nullptr;
+
+// Xlib calls this on the thread that met the broken connection, inside
+// SDL's event pumping, and exits itself if it returns: it must not return.
+int onDisplayLost(Display*) {
+  platformGiveBackTerminal();
+  const char* bytes = displayLostLine.data();
+  std::size_t length = displayLostLine.size();
+  while (length > 0) {
+    ssize_t written = write(STDERR_FILENO, bytes, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) break;
+    bytes += written;
+    length -= static_cast<std::size_t>(written);
+  }
+  // No exit handlers or static destructors: the game's thread is still running.
+  _exit(1);
+}
 #endif
 
 }  // namespace
+
+void exitWhenDisplayLost() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  // The display SDL's X11 driver connects to.
+  const char* name = SDL_getenv("DISPLAY");
+  displayLostLine = programTitle() + ": the display " + (name ? name : "") + " was lost\n";
+  XIOErrorHandler previous = XSetIOErrorHandler(onDisplayLost);
+  if (!displayLossCaught) handlerFound = previous;
+  displayLossCaught = true;
+#endif
+}
+
+void forgetDisplayLoss() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (!displayLossCaught) return;
+  XSetIOErrorHandler(handlerFound);
+  displayLossCaught = false;
+  handlerFound = nullptr;
+#endif
+}
 
 bool fullScreenPossible(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)

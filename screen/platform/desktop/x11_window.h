@@ -1,7 +1,7 @@
 #pragma once
 // What SDL leaves to us on X11: asking whether a window manager offers full
-// screen, and holding the border with the window's size hints. Neither does
-// anything on another video driver.
+// screen, holding the border with the window's size hints, and ending well
+// when the X server goes away. None does anything on another video driver.
 #include <SDL2/SDL.h>
 
 // On X11 full screen is the window manager's work; without one that offers
@@ -13,3 +13,13 @@ bool fullScreenPossible(SDL_Window* window);
 // reaching a size other than 320 x 200; lifted for full screen, where a
 // window manager would round the screen's size down by them.
 void keepBorderFromResizing(SDL_Window* window, bool keep);
+
+// From now on a lost X connection (the server ended, or killed our client)
+// gives the terminal back, says so in one line on standard error and ends
+// the process with status 1. Xlib's own handler would exit() from the
+// display thread while the layer's threads are joinable: an abort. SDL 2.26
+// installs no I/O error handler of its own, so ours can go in before SDL
+// connects and cover the window's whole life.
+void exitWhenDisplayLost();
+// Puts back the handler found; once SDL has closed the display.
+void forgetDisplayLoss();
