@@ -54,7 +54,8 @@ struct TerminalAccess {
 };
 
 // Takes the terminal for text and keys when no window can be had; gives it
-// back first if SIGINT, SIGTERM or SIGHUP ends the process.
+// back first if SIGINT, SIGTERM, SIGHUP or SIGQUIT ends the process. A
+// terminal that hangs up ends the process as SIGHUP would, ignored or not.
 TerminalAccess platformTakeTerminal();
 // Gives the terminal back as it was found; nothing when it was not taken.
 void platformGiveBackTerminal();
