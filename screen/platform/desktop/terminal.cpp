@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "screen/platform.h"
+#include "screen/platform/desktop/write_all.h"
 
 namespace {
 
@@ -42,20 +43,6 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 struct sigaction previousActions[handledCount];
 bool handlersInstalled[handledCount] = {};
 bool exitHookRegistered = false;
-
-// Async-signal-safe: also called from the handlers. False when a write
-// failed, errno telling why.
-bool writeAll(int fd, const char* bytes, std::size_t length) {
-  while (length > 0) {
-    ssize_t written = write(fd, bytes, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return false;
-    if (written == 0) return true;
-    bytes += written;
-    length -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
 
 // The handlers' part: termios and write only, so async-signal-safe.
 void giveBack() {

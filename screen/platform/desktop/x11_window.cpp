@@ -6,13 +6,13 @@
 #endif
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "screen/layer.h"
 #include "screen/picture.h"
 #include "screen/platform.h"
+#include "screen/platform/desktop/write_all.h"
 
 namespace {
 
@@ -59,15 +59,7 @@ XIOErrorHandler handlerFound = nullptr;
 // SDL's event pumping, and exits itself if it returns: it must not return.
 int onDisplayLost(Display*) {
   platformGiveBackTerminal();
-  const char* bytes = displayLostLine.data();
-  std::size_t length = displayLostLine.size();
-  while (length > 0) {
-    ssize_t written = write(STDERR_FILENO, bytes, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) break;
-    bytes += written;
-    length -= static_cast<std::size_t>(written);
-  }
+  writeAll(STDERR_FILENO, displayLostLine.data(), displayLostLine.size());
   // No exit handlers or static destructors: the game's thread is still running.
   _exit(1);
 }
