@@ -1,11 +1,13 @@
 // The SDL2 window: opening it, its events and keys, full screen and back.
-// It runs on the display thread, like every SDL call of the program.
+// It runs on the display thread, like every SDL call of the program but the
+// beeper's.
 #include <strings.h>
 
 #include <string>
 
 #include "screen/key_codes.h"
 #include "screen/platform.h"
+#include "screen/platform/desktop/sdl_beep.h"
 #include "screen/platform/desktop/sdl_window.h"
 #include "screen/platform/desktop/x11_window.h"
 
@@ -112,11 +114,13 @@ void destroyWindow() {
 std::string videoFailure;
 
 // SDL keeps an error text for each thread it did not start, until told to
-// let go: the display thread is one of ours.
+// let go: the display thread is one of ours. With audio up, or the beeper
+// inside SDL, SDL_Quit could wait for ever on a stalled server: video alone
+// goes then.
 void quitVideo() {
   videoFailure = std::string("SDL: ") + SDL_GetError();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  SDL_Quit();
+  if (beeperLetsSdlQuit()) SDL_Quit();
   SDL_TLSCleanup();
   forgetDisplayLoss();
 }
@@ -164,13 +168,14 @@ bool platformOpenWindow(std::string_view title) {
   SDL_DisableScreenSaver();
   SDL_RaiseWindow(sdlWindow.window);
   SDL_SetWindowInputFocus(sdlWindow.window);
+  openBeeper();
   return true;
 }
 
 std::string_view platformWindowFailure() { return videoFailure; }
 
 void platformCloseWindow() {
-  closeBeep();
+  shutBeeper();
   if (sdlWindow.screenSaverWasOn) SDL_EnableScreenSaver();
   destroyWindow();
   quitVideo();
@@ -179,7 +184,6 @@ void platformCloseWindow() {
 
 void platformPumpEvents() {
   if (!sdlWindow.window) return;
-  serveBeep();
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     if (event.type == SDL_KEYDOWN && !event.key.repeat && (event.key.keysym.mod & KMOD_ALT) &&

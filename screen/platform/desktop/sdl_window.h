@@ -1,6 +1,7 @@
 #pragma once
 // The SDL2 window's state, shared by the files of the desktop backend. Every
-// SDL call of the program runs on the display thread, which owns this record.
+// SDL call of the program but the beeper's (sdl_beep.h) runs on the display
+// thread, which owns this record.
 #include <SDL2/SDL.h>
 
 #include "screen/platform/desktop/sdl_keys.h"
@@ -18,7 +19,3 @@ extern SdlWindow sdlWindow;
 
 // The presentation's hold on the window surface; let go before the window goes.
 void forgetWindowSurface();
-
-// Plays a beep that was asked for since the last call; closes the audio device.
-void serveBeep();
-void closeBeep();
