@@ -1,0 +1,52 @@
+// The terminal's key decoder: bytes as a terminal may send them, split into
+// reads at points the fuzzer chooses. Entries are characters or extended
+// codes, and a read's boundary changes nothing: the same bytes at the same
+// time give the same keys in one read or in many.
+#include <string_view>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "screen/terminal/key_decoder.h"
+
+namespace {
+
+constexpr double start = 1000.0;
+
+bool isEntry(int entry) { return (entry >= 0 && entry <= 255) || (entry >= 257 && entry <= 511); }
+
+// The bytes in reads that end where bit i % 64 of splits is set, each read
+// gap seconds after the one before, then a last read well past the timeout.
+std::vector<int> decodeInReads(std::string_view sent, std::uint64_t splits, double gap) {
+  KeyDecoder decoder;
+  std::vector<int> entries;
+  double now = start;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    if (i + 1 < sent.size() && !(splits >> (i % 64) & 1)) continue;
+    decodeTerminalKeys(decoder, sent.substr(from, i + 1 - from), now, entries);
+    require(decoder.length >= 0 && decoder.length <= static_cast<int>(decoder.pending.size()),
+            "the pending bytes stay inside their buffer");
+    from = i + 1;
+    now += gap;
+  }
+  decodeTerminalKeys(decoder, {}, now + 1.0, entries);
+  require(decoder.length == 0, "nothing waits once the timeout has passed");
+  for (int entry : entries) require(isEntry(entry), "an entry is 0-255 or 257-511");
+  require(entries.size() <= sent.size(), "no more keys than bytes");
+  return entries;
+}
+
+}  // namespace
+
+// The first 8 bytes choose the reads; the rest is what the terminal sends.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzInput input{data, size};
+  const std::uint64_t splits = static_cast<std::uint64_t>(input.word()) << 32 | input.word();
+  const std::string_view sent(reinterpret_cast<const char*>(input.data), input.size);
+  const std::vector<int> once = decodeInReads(sent, 0, 0);
+  require(decodeInReads(sent, splits, 0) == once, "the same keys however the bytes are split into reads");
+  // Spread out in time some reads wait past the timeout: other keys may
+  // come, but still only entries, and no more than the bytes.
+  decodeInReads(sent, splits, escapeTimeout * 0.6);
+  return 0;
+}
