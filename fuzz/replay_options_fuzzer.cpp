@@ -1,6 +1,6 @@
 // The replay tool's command line: any words (the input split at NUL bytes).
 // Options it takes describe a run that can end: a clock a machine can have,
-// a tick that moves it all the way to the limit, one script.
+// a tick that moves it all the way to the limit, one script; or ask for help.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   ReplayOptions options;
   const std::string error = parseReplayOptions(static_cast<int>(words.size()), argv.data(), options);
-  if (!error.empty()) return 0;
+  if (!error.empty() || options.help) return 0;
   int scripts = 0;
   for (std::size_t i = 1; i < words.size(); ++i) {
     if (words[i] == options.scriptPath) ++scripts;
