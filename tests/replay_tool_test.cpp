@@ -94,6 +94,7 @@ TEST(ReplayTool, RefusesBadScriptLinesBeforeTheGameStarts) {
       {"at -1 key a", "line 2: time '-1' is not a non-negative number"},
       {"at x key a", "line 2: time 'x'"},
       {"at 1e3 key a", "line 2: time '1e3'"},
+      {"at " + std::string(309, '9') + " key a", "line 2: time '" + std::string(309, '9') + "' is too large"},
       {"at 1 shot", "line 2: missing file name"},
       {"at 1 stop now", "line 2: unexpected 'now' after \"stop\""},
       {"at 1", "line 2: missing command"},

@@ -147,6 +147,8 @@ std::string parseLine(std::string_view line, ReplayEvent& event) {
   if (timeText.empty()) return "missing time after \"at\"";
   auto time = parseDecimal(timeText);
   if (!time) return "time " + quoted(timeText) + " is not a non-negative number";
+  // Past the largest double the digits read as infinity, a time never reached.
+  if (!std::isfinite(*time)) return "time " + quoted(timeText) + " is too large";
   event.time = *time;
   std::string_view command = nextWord(rest);
   if (command.empty()) return "missing command";
