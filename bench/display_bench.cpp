@@ -1,38 +1,55 @@
-// The display thread of the real SDL2 window while the game busy-polls: how
-// regularly it refreshes, how long a key takes from the window to readKey,
-// and its processor time per cycle beside a raw X11 loop doing the same work
-// in the same run. Needs an X server in DISPLAY; run pinned to two cores
-// (taskset -c 0,1) to see the game's busy loop compete with it.
+// The display thread of the real SDL2 window while the game busy-polls: its
+// processor time per refresh, split by phase, beside a raw X11 loop doing
+// the same work in the same run (cpu_vs_anchor); how long it holds the
+// display lock; how many rows it puts; how regularly it refreshes; how long
+// a key takes from the window to readKey. Needs an X server in DISPLAY; run
+// pinned to two cores (taskset -c 0,1) to see the game's busy loop compete
+// with it. bench/display_runs.py runs it several times and checks the goals.
 //
-// The display cycle is observed through the linker (--wrap): every call of
-// platformShowRows is timed on the display thread, and every put of rows
-// (SDL_UpdateWindowSurfaceRects) counted.
+// The display thread is watched through the plain C calls it makes, wrapped
+// at link time: its sleep (nanosleep) ends one cycle and begins the next,
+// the display lock is a pthread mutex (taken with lock or trylock), SDL_GetWindowSurface opens the
+// conversion and SDL_UpdateWindowSurfaceRects is the put. The anchor marks
+// the same phases in its own code.
 #include <SDL2/SDL.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <benchmark/benchmark.h>
+#include <poll.h>
+#include <pthread.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/cycle_phases.h"
 #include "bench/x11_anchor.h"
 #include "game/game.h"
 #include "screen/display.h"
+#include "screen/display_lock.h"
 #include "screen/input.h"
-#include "screen/platform.h"
 #include "screen/layer.h"
+#include "screen/options.h"
+#include "screen/platform.h"
 #include "screen/screen_state.h"
+#include "screen/text.h"
 
-extern "C" int __real_SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int count);
-// platformShowRows by its mangled name, which is what the linker wraps.
-extern "C" void __real__Z16platformShowRowsRKSt5arrayIhLm64000EERKS_I3RgbLm256EERKS_IbLm200EE(const FrameBuffer& frame, const Palette& palette, const RowFlags& changedRows);
+extern "C" {
+int __real_nanosleep(const timespec* duration, timespec* remaining);
+int __real_pthread_mutex_lock(pthread_mutex_t* mutex);
+int __real_pthread_mutex_trylock(pthread_mutex_t* mutex);
+int __real_pthread_mutex_unlock(pthread_mutex_t* mutex);
+SDL_Surface* __real_SDL_GetWindowSurface(SDL_Window* window);
+int __real_SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int count);
+int __real_SDL_PollEvent(SDL_Event* event);
+int __real_poll(pollfd* fds, nfds_t count, int timeout);
+SDL_Window* __real_SDL_CreateWindow(const char* title, int x, int y, int width, int height, Uint32 flags);
+}
 
 namespace {
 
@@ -42,29 +59,6 @@ double now(clockid_t clock) {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// Written by the display thread only while recording is on.
-std::array<CycleSample, 4096> cycles;
-std::atomic<int> cycleCount{0};
-std::atomic<bool> recording{false};
-std::atomic<int> presents{0};
-
-std::vector<CycleSample> record(double seconds, void (*busyLoop)(double until)) {
-  cycleCount.store(0);
-  recording.store(true, std::memory_order_release);
-  busyLoop(now(CLOCK_MONOTONIC) + seconds);
-  recording.store(false, std::memory_order_release);
-  // Let a cycle under way finish its sample.
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  int count = std::min(cycleCount.load(std::memory_order_acquire), static_cast<int>(cycles.size()));
-  return {cycles.begin(), cycles.begin() + count};
-}
-
-struct Figures {
-  double intervalMedian = 0, interval99 = 0, intervalMax = 0;
-  double cpuPerCycle = 0;
-  double presentedShare = 0;
-};
-
 double percentile(std::vector<double> values, double p) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
@@ -72,33 +66,86 @@ double percentile(std::vector<double> values, double p) {
   return values[i];
 }
 
-// Cycles with the given number of changed rows; the first is left out, as
-// the loop settles.
-Figures summarise(const std::vector<CycleSample>& samples, int rows) {
-  std::vector<double> intervals, cpu;
-  int presented = 0, counted = 0;
-  for (std::size_t i = 2; i < samples.size(); ++i) {
-    intervals.push_back(samples[i].wallSeconds - samples[i - 1].wallSeconds);
-    if (samples[i - 1].changedRows != rows) continue;
-    cpu.push_back(samples[i].cpuSeconds - samples[i - 1].cpuSeconds);
-    presented += samples[i - 1].presented;
-    ++counted;
-  }
+// When SDL made the window and when the first rows went into it, and how
+// many display cycles ended in between without a picture.
+std::atomic<double> windowMadeAt{0};
+std::atomic<double> firstPutAt{0};
+std::atomic<int> sleepsBeforeFirstPut{0};
+thread_local bool madeTheWindow = false;
+
+struct Figures {
+  int cycles = 0;
+  double phases[phaseCount] = {};
+  double cpuPerCycle = 0;
+  double lockMedian = 0, lock99 = 0, lockMax = 0;
+  double intervalMedian = 0, interval99 = 0, intervalMax = 0;
+  double rowsPerSecond = 0, putsPerSecond = 0, conversionsPerSecond = 0;
+};
+
+using Rounds = std::vector<std::vector<CycleSample>>;
+
+// The cycles that put exactly rowsPut rows (all cycles when rowsPut is
+// negative); the first two of each round are left out, as the loop settles.
+Figures summarise(const Rounds& rounds, int rowsPut) {
   Figures f;
+  std::vector<double> intervals, cpu, locks, phases[phaseCount];
+  int rows = 0, puts = 0, conversions = 0;
+  double span = 0;
+  for (const auto& samples : rounds) {
+    if (samples.size() < 3) continue;
+    span += samples.back().wakeSeconds - samples[1].wakeSeconds;
+    for (std::size_t i = 2; i < samples.size(); ++i) {
+      const CycleSample& s = samples[i];
+      intervals.push_back(s.wakeSeconds - samples[i - 1].wakeSeconds);
+      rows += s.rowsPut;
+      puts += s.puts;
+      conversions += s.converted;
+      if (rowsPut >= 0 && s.rowsPut != rowsPut) continue;
+      ++f.cycles;
+      cpu.push_back(s.cpuTotal());
+      if (s.lockSeconds > 0) locks.push_back(s.lockSeconds);
+      for (int p = 0; p < phaseCount; ++p) phases[p].push_back(s.cpuSeconds[p]);
+    }
+  }
+  for (int p = 0; p < phaseCount; ++p) f.phases[p] = percentile(phases[p], 0.5) * 1e6;
+  f.cpuPerCycle = percentile(cpu, 0.5) * 1e6;
+  f.lockMedian = percentile(locks, 0.5) * 1e6;
+  f.lock99 = percentile(locks, 0.99) * 1e6;
+  f.lockMax = percentile(locks, 1.0) * 1e6;
   f.intervalMedian = percentile(intervals, 0.5) * 1e3;
   f.interval99 = percentile(intervals, 0.99) * 1e3;
   f.intervalMax = percentile(intervals, 1.0) * 1e3;
-  f.cpuPerCycle = percentile(cpu, 0.5) * 1e6;
-  f.presentedShare = counted ? static_cast<double>(presented) / counted : 0;
+  if (span > 0) {
+    f.rowsPerSecond = rows / span;
+    f.putsPerSecond = puts / span;
+    f.conversionsPerSecond = conversions / span;
+  }
   return f;
 }
 
-void report(benchmark::State& state, const Figures& f) {
-  state.counters["interval_median_ms"] = f.intervalMedian;
-  state.counters["interval_p99_ms"] = f.interval99;
-  state.counters["interval_max_ms"] = f.intervalMax;
-  state.counters["cpu_per_cycle_us"] = f.cpuPerCycle;
-  state.counters["presented_share"] = f.presentedShare;
+void report(benchmark::State& state, const Figures& f, const std::string& prefix = "") {
+  const char* names[phaseCount] = {"snapshot_us", "convert_us", "put_us", "pump_us", "sleep_us"};
+  auto counter = [&](const std::string& name, double value) { state.counters[prefix + name] = value; };
+  for (int p = 0; p < phaseCount; ++p) counter(names[p], f.phases[p]);
+  counter("cycles", f.cycles);
+  counter("cpu_per_cycle_us", f.cpuPerCycle);
+  counter("interval_median_ms", f.intervalMedian);
+  counter("interval_p99_ms", f.interval99);
+  counter("interval_max_ms", f.intervalMax);
+  counter("rows_put_per_s", f.rowsPerSecond);
+  counter("puts_per_s", f.putsPerSecond);
+  counter("conversions_per_s", f.conversionsPerSecond);
+  if (f.lockMax > 0) {
+    counter("lock_median_us", f.lockMedian);
+    counter("lock_p99_us", f.lock99);
+    counter("lock_max_us", f.lockMax);
+  }
+}
+
+std::vector<CycleSample> record(double seconds, void (*busyLoop)(double until)) {
+  startRecording();
+  busyLoop(now(CLOCK_MONOTONIC) + seconds);
+  return stopRecording();
 }
 
 bool windowOpen = false;
@@ -112,19 +159,56 @@ bool openOnce() {
   return windowOpen;
 }
 
-// The title screen, ended by a key from another thread when the time is up.
-void titleLoop(double until) {
-  std::thread stopper([until] {
-    while (now(CLOCK_MONOTONIC) < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    pushKey(' ');
-  });
-  showTitleScreen();
-  stopper.join();
+// True once the display thread has taken the rows flagged since the last call.
+bool rowTaken(int y) {
+  DisplayGuard guard(displayLock);
+  return !graphicsScreen->changedRows[static_cast<std::size_t>(y)];
 }
 
-void paletteLoop(double until) {
+// Text rows 12, 14 and 25 (the title's lines, the run's clock line) written
+// again in another background as soon as the last ones were taken: every
+// cycle has 24 rows to put.
+void textRowsLoop(double until) {
+  int shade = 0;
+  const std::string line(39, 'M');
   while (now(CLOCK_MONOTONIC) < until) {
-    setPaletteEntry(15, 0x383838);
+    if (rowTaken(88)) {
+      shade = shade % 14 + 1;
+      setTextColor(15, shade);
+      for (int row : {12, 14, 25}) {
+        locateCursor(row, 1);
+        printString(line, false);
+      }
+    }
+    benchmark::DoNotOptimize(readKey());
+  }
+}
+
+// Every pixel of every row in one of the colours 0-14, and colour 7 changed
+// as soon as the last change was shown: every cycle has 200 rows to put.
+void paletteLoop(double until) {
+  {
+    DisplayGuard guard(displayLock);
+    for (std::size_t i = 0; i < graphicsScreen->frame.size(); ++i) graphicsScreen->frame[i] = static_cast<std::uint8_t>(i % 15);
+    markRowsChanged(0, screenHeight - 1);
+  }
+  int value = 0;
+  while (now(CLOCK_MONOTONIC) < until) {
+    if (rowTaken(0)) {
+      value = value == 0x2A2A2A ? 0x151515 : 0x2A2A2A;
+      setPaletteEntry(7, value);
+    }
+    benchmark::DoNotOptimize(readKey());
+  }
+}
+
+// The run's clock line printed again and again with the same text, as
+// waitAfterArc does between two seconds: flagged, yet nothing to show.
+void sameBytesLoop(double until) {
+  setTextColor(15, 0);
+  while (now(CLOCK_MONOTONIC) < until) {
+    locateCursor(25, 1);
+    printString("TIME 0:00", false);
     benchmark::DoNotOptimize(readKey());
   }
 }
@@ -133,63 +217,99 @@ void pollLoop(double until) {
   while (now(CLOCK_MONOTONIC) < until) benchmark::DoNotOptimize(readKey());
 }
 
-Figures anchor24, anchor200;
+// The title screen, ended by a key from another thread when the time is up.
+double titleGameCpu = 0;
+void titleLoop(double until) {
+  std::thread stopper([until] {
+    while (now(CLOCK_MONOTONIC) < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    pushKey(' ');
+  });
+  double start = now(CLOCK_THREAD_CPUTIME_ID), wallStart = now(CLOCK_MONOTONIC);
+  showTitleScreen();
+  titleGameCpu = (now(CLOCK_THREAD_CPUTIME_ID) - start) / (now(CLOCK_MONOTONIC) - wallStart);
+  stopper.join();
+}
 
-// The anchor runs on a thread of its own while this one spins, as the
-// game's thread would beside the display thread.
-Figures anchorFigures(int rows) {
+// The anchor runs on a thread of its own while this one polls the keys, as
+// the game's thread does beside the display thread.
+std::vector<CycleSample> anchorRound(int rows, double seconds) {
   std::vector<CycleSample> samples;
   std::atomic<bool> done{false};
   std::thread loop([&] {
-    samples = runX11Anchor(rows, 3.0);
+    samples = runX11Anchor(rows, seconds);
     done = true;
   });
-  while (!done) benchmark::DoNotOptimize(now(CLOCK_MONOTONIC));
+  while (!done) benchmark::DoNotOptimize(readKey());
   loop.join();
-  return summarise(samples, static_cast<int>(anchorRows(rows).size()));
+  return samples;
 }
 
-void x11AnchorRows24(benchmark::State& state) {
-  for (auto _ : state) anchor24 = anchorFigures(24);
-  if (anchor24.cpuPerCycle == 0) state.SkipWithError("no X display");
-  report(state, anchor24);
+// The anchor and the layer take turns, a second each, three times over, so
+// that a change in the machine's load during the run falls on both. Cycles
+// that put the given number of rows are compared.
+void againstAnchor(benchmark::State& state, int rows, void (*busyLoop)(double until)) {
+  if (!openOnce()) return state.SkipWithError("no window");
+  Rounds anchor, layer;
+  for (auto _ : state) {
+    for (int round = 0; round < 3; ++round) {
+      anchor.push_back(anchorRound(rows, 1.0));
+      layer.push_back(record(1.0, busyLoop));
+    }
+  }
+  int rowCount = static_cast<int>(anchorRows(rows).size());
+  Figures a = summarise(anchor, rowCount);
+  Figures f = summarise(layer, rowCount);
+  if (a.cycles == 0) return state.SkipWithError("the anchor put nothing: no X display with MIT-SHM");
+  if (f.cycles == 0) return state.SkipWithError("no cycle put the rows asked for");
+  report(state, a, "anchor_");
+  report(state, f);
+  state.counters["cpu_vs_anchor"] = f.cpuPerCycle / a.cpuPerCycle;
 }
-BENCHMARK(x11AnchorRows24)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void x11AnchorRows200(benchmark::State& state) {
-  for (auto _ : state) anchor200 = anchorFigures(200);
-  if (anchor200.cpuPerCycle == 0) state.SkipWithError("no X display");
-  report(state, anchor200);
+void rows24(benchmark::State& state) { againstAnchor(state, 24, textRowsLoop); }
+BENCHMARK(rows24)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void rows200(benchmark::State& state) { againstAnchor(state, 200, paletteLoop); }
+BENCHMARK(rows200)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The real title screen: every cycle counted, whatever it put.
+void titleScreen(benchmark::State& state, bool powerSave) {
+  if (!openOnce()) return state.SkipWithError("no window");
+  layerOptions.powerSave = powerSave;
+  Figures f;
+  for (auto _ : state) f = summarise({record(3.0, titleLoop)}, -1);
+  layerOptions.powerSave = false;
+  report(state, f);
+  state.counters["game_thread_cpu_share"] = titleGameCpu;
 }
-BENCHMARK(x11AnchorRows200)->Iterations(1)->Unit(benchmark::kMillisecond);
+void sdlTitleScreen(benchmark::State& state) { titleScreen(state, false); }
+BENCHMARK(sdlTitleScreen)->Iterations(1)->Unit(benchmark::kMillisecond);
+void sdlTitleScreenPowerSave(benchmark::State& state) { titleScreen(state, true); }
+BENCHMARK(sdlTitleScreenPowerSave)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void sdlTitleScreenRows24(benchmark::State& state) {
+void sdlSameBytes(benchmark::State& state) {
   if (!openOnce()) return state.SkipWithError("no window");
   Figures f;
-  for (auto _ : state) f = summarise(record(3.0, titleLoop), 24);
+  for (auto _ : state) f = summarise({record(2.0, sameBytesLoop)}, -1);
   report(state, f);
-  state.counters["cpu_vs_anchor"] = anchor24.cpuPerCycle > 0 ? f.cpuPerCycle / anchor24.cpuPerCycle : 0;
 }
-BENCHMARK(sdlTitleScreenRows24)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-void sdlPaletteChangeRows200(benchmark::State& state) {
-  if (!openOnce()) return state.SkipWithError("no window");
-  Figures f;
-  for (auto _ : state) f = summarise(record(3.0, paletteLoop), 200);
-  report(state, f);
-  state.counters["cpu_vs_anchor"] = anchor200.cpuPerCycle > 0 ? f.cpuPerCycle / anchor200.cpuPerCycle : 0;
-}
-BENCHMARK(sdlPaletteChangeRows200)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(sdlSameBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void sdlNothingChanged(benchmark::State& state) {
   if (!openOnce()) return state.SkipWithError("no window");
   Figures f;
-  int before = presents.load();
-  for (auto _ : state) f = summarise(record(2.0, pollLoop), 0);
+  for (auto _ : state) f = summarise({record(2.0, pollLoop)}, -1);
   report(state, f);
-  state.counters["presents"] = presents.load() - before;
 }
 BENCHMARK(sdlNothingChanged)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void sdlFirstPicture(benchmark::State& state) {
+  if (!openOnce()) return state.SkipWithError("no window");
+  for (auto _ : state) benchmark::DoNotOptimize(firstPutAt.load());
+  state.counters["first_put_after_window_ms"] = (firstPutAt.load() - windowMadeAt.load()) * 1e3;
+  state.counters["cycles_before_first_put"] = sleepsBeforeFirstPut.load();
+}
+BENCHMARK(sdlFirstPicture)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The window the layer opened, found by its title on a connection of our own.
 Window findWindow(Display* display, Window parent, const std::string& title) {
@@ -209,7 +329,7 @@ Window findWindow(Display* display, Window parent, const std::string& title) {
 
 // A key press sent to the window while this thread busy-polls readKey, as
 // the menu does; the delay runs from the send to readKey returning it.
-void sdlKeyDelay(benchmark::State& state) {
+void keyDelay(benchmark::State& state, bool powerSave) {
   if (!openOnce()) return state.SkipWithError("no window");
   Display* display = XOpenDisplay(nullptr);
   Window window = display ? findWindow(display, DefaultRootWindow(display), programTitle()) : 0;
@@ -217,6 +337,7 @@ void sdlKeyDelay(benchmark::State& state) {
     if (display) XCloseDisplay(display);
     return state.SkipWithError("window not found");
   }
+  layerOptions.powerSave = powerSave;
   KeyCode code = XKeysymToKeycode(display, XK_a);
   std::vector<double> delays;
   std::atomic<double> sentAt{0};
@@ -249,33 +370,85 @@ void sdlKeyDelay(benchmark::State& state) {
       sender.join();
     }
   }
+  layerOptions.powerSave = false;
   XCloseDisplay(display);
   state.counters["key_delay_median_ms"] = percentile(delays, 0.5) * 1e3;
   state.counters["key_delay_p99_ms"] = percentile(delays, 0.99) * 1e3;
   state.counters["key_delay_max_ms"] = percentile(delays, 1.0) * 1e3;
 }
+void sdlKeyDelay(benchmark::State& state) { keyDelay(state, false); }
 BENCHMARK(sdlKeyDelay)->Iterations(1)->Unit(benchmark::kMillisecond);
+void sdlKeyDelayPowerSave(benchmark::State& state) { keyDelay(state, true); }
+BENCHMARK(sdlKeyDelayPowerSave)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-extern "C" void __wrap__Z16platformShowRowsRKSt5arrayIhLm64000EERKS_I3RgbLm256EERKS_IbLm200EE(const FrameBuffer& frame, const Palette& palette, const RowFlags& changedRows) {
-  bool on = recording.load(std::memory_order_acquire);
-  CycleSample sample{now(CLOCK_MONOTONIC), now(CLOCK_THREAD_CPUTIME_ID),
-                     static_cast<int>(std::count(changedRows.begin(), changedRows.end(), true)), false};
-  int before = presents.load(std::memory_order_relaxed);
-  __real__Z16platformShowRowsRKSt5arrayIhLm64000EERKS_I3RgbLm256EERKS_IbLm200EE(frame, palette, changedRows);
-  sample.presented = presents.load(std::memory_order_relaxed) != before;
-  int i = cycleCount.load(std::memory_order_relaxed);
-  if (on && i < static_cast<int>(cycles.size())) {
-    cycles[static_cast<std::size_t>(i)] = sample;
-    cycleCount.store(i + 1, std::memory_order_release);
-  }
+extern "C" {
+
+int __wrap_nanosleep(const timespec* duration, timespec* remaining) {
+  if (madeTheWindow && firstPutAt.load(std::memory_order_relaxed) == 0) ++sleepsBeforeFirstPut;
+  markPhase(Phase::sleep);
+  int result = __real_nanosleep(duration, remaining);
+  markWake();
+  return result;
 }
 
-extern "C" int __wrap_SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int count) {
-  presents.fetch_add(1, std::memory_order_relaxed);
-  return __real_SDL_UpdateWindowSurfaceRects(window, rects, count);
+int __wrap_pthread_mutex_lock(pthread_mutex_t* mutex) {
+  int result = __real_pthread_mutex_lock(mutex);
+  markLocked();
+  return result;
 }
+
+int __wrap_pthread_mutex_trylock(pthread_mutex_t* mutex) {
+  int result = __real_pthread_mutex_trylock(mutex);
+  if (result == 0) markLocked();
+  return result;
+}
+
+int __wrap_pthread_mutex_unlock(pthread_mutex_t* mutex) {
+  markUnlocked();
+  return __real_pthread_mutex_unlock(mutex);
+}
+
+SDL_Surface* __wrap_SDL_GetWindowSurface(SDL_Window* window) {
+  becomeDisplayLoop();
+  markPhase(Phase::convert);
+  markConverted();
+  return __real_SDL_GetWindowSurface(window);
+}
+
+int __wrap_SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int count) {
+  markPhase(Phase::put);
+  int result = __real_SDL_UpdateWindowSurfaceRects(window, rects, count);
+  int rows = 0;
+  for (int i = 0; i < count; ++i) rows += rects[i].h;
+  markPutDone(rows);
+  if (firstPutAt.load(std::memory_order_relaxed) == 0) firstPutAt.store(now(CLOCK_MONOTONIC));
+  return result;
+}
+
+SDL_Window* __wrap_SDL_CreateWindow(const char* title, int x, int y, int width, int height, Uint32 flags) {
+  SDL_Window* window = __real_SDL_CreateWindow(title, x, y, width, height, flags);
+  // The display thread counts its cycles from here.
+  becomeDisplayLoop();
+  madeTheWindow = true;
+  windowMadeAt.store(now(CLOCK_MONOTONIC));
+  return window;
+}
+
+// The layer's look at the X connection before it pumps.
+int __wrap_poll(pollfd* fds, nfds_t count, int timeout) {
+  markPhase(Phase::pump);
+  return __real_poll(fds, count, timeout);
+}
+
+int __wrap_SDL_PollEvent(SDL_Event* event) {
+  becomeDisplayLoop();
+  markPhase(Phase::pump);
+  return __real_SDL_PollEvent(event);
+}
+
+}  // extern "C"
 
 int main(int argc, char** argv) {
   // The benchmark's own options are not the program's.

@@ -33,11 +33,10 @@ std::vector<int> anchorRows(int changedRows) {
 }
 
 std::vector<CycleSample> runX11Anchor(int changedRows, double seconds) {
-  std::vector<CycleSample> samples;
   Display* display = XOpenDisplay(nullptr);
   if (!display || !XShmQueryExtension(display)) {
     if (display) XCloseDisplay(display);
-    return samples;
+    return {};
   }
   int screen = DefaultScreen(display);
   Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 320, 200, 0, 0, 0);
@@ -65,10 +64,12 @@ std::vector<CycleSample> runX11Anchor(int changedRows, double seconds) {
   for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>(i % 15);
   const std::vector<int> rows = anchorRows(changedRows);
 
+  becomeDisplayLoop();
+  startRecording();
   double start = now(CLOCK_MONOTONIC);
   double next = start;
   while (now(CLOCK_MONOTONIC) - start < seconds) {
-    CycleSample sample{now(CLOCK_MONOTONIC), now(CLOCK_THREAD_CPUTIME_ID), static_cast<int>(rows.size()), true};
+    markPhase(Phase::convert);
     auto* pixels = reinterpret_cast<std::uint32_t*>(image->data);
     for (int y : rows) {
       const std::uint8_t* source = &frame[static_cast<std::size_t>(y) * 320];
@@ -76,6 +77,7 @@ std::vector<CycleSample> runX11Anchor(int changedRows, double seconds) {
       for (int x = 0; x < 320; ++x) target[x] = palette[source[x]];
     }
     // One request per run of consecutive rows.
+    markPhase(Phase::put);
     for (std::size_t i = 0; i < rows.size();) {
       std::size_t j = i;
       while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
@@ -84,11 +86,11 @@ std::vector<CycleSample> runX11Anchor(int changedRows, double seconds) {
       i = j + 1;
     }
     XSync(display, False);
+    markPutDone(static_cast<int>(rows.size()));
     while (XPending(display)) {
       XEvent event;
       XNextEvent(display, &event);
     }
-    samples.push_back(sample);
     next += 0.010;
     double wait = next - now(CLOCK_MONOTONIC);
     if (wait > 0) {
@@ -105,5 +107,5 @@ std::vector<CycleSample> runX11Anchor(int changedRows, double seconds) {
   XFreeGC(display, gc);
   XDestroyWindow(display, window);
   XCloseDisplay(display);
-  return samples;
+  return stopRecording();
 }

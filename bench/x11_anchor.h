@@ -3,16 +3,11 @@
 // into 32-bit pixels through a palette and put into a window with MIT-SHM.
 #include <vector>
 
-// One refresh cycle as a display loop sees it.
-struct CycleSample {
-  double wallSeconds;
-  double cpuSeconds;
-  int changedRows;
-  bool presented;
-};
+#include "bench/cycle_phases.h"
 
-// Runs the raw X11 loop for the given time, one cycle every 10 ms, each
-// converting and putting changedRows rows (24 or 200); empty without X.
+// Runs the raw X11 loop for the given time on the calling thread, one cycle
+// every 10 ms, each converting and putting changedRows rows (24 or 200);
+// its phases are marked as the layer's are. Empty without X.
 std::vector<CycleSample> runX11Anchor(int changedRows, double seconds);
 
 // The rows of a text line printed on rows 12, 14 and 25 of the text grid, the
