@@ -1,5 +1,5 @@
-// The picture into the window surface: only the changed rows, converted
-// through the palette, scaled by whole factors in full screen.
+// The picture into the window surface: only the rows the layer hands out,
+// converted through the palette, scaled by whole factors in full screen.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "screen/platform.h"
+#include "screen/platform/desktop/row_conversion.h"
 #include "screen/platform/desktop/sdl_window.h"
 
 namespace {
@@ -37,16 +38,20 @@ Placement placement(int width, int height) {
   return {scale, (width - screenWidth * scale) / 2, (height - screenHeight * scale) / 2};
 }
 
+// Maps only the entries that changed: a palette change is usually one entry.
 void mapColors(const SDL_PixelFormat* format, const Palette& palette) {
-  if (presenter.colorsMapped && palette == presenter.mappedPalette) return;
-  for (int i = 0; i < 256; ++i) presenter.colors[i] = SDL_MapRGB(format, palette[i].red, palette[i].green, palette[i].blue);
-  presenter.mappedPalette = palette;
+  if (presenter.colorsMapped && std::memcmp(&palette, &presenter.mappedPalette, sizeof palette) == 0) return;
+  for (int i = 0; i < 256; ++i) {
+    if (presenter.colorsMapped && palette[i] == presenter.mappedPalette[i]) continue;
+    presenter.colors[i] = SDL_MapRGB(format, palette[i].red, palette[i].green, palette[i].blue);
+    presenter.mappedPalette[i] = palette[i];
+  }
   presenter.colorsMapped = true;
 }
 
 // Converts screen row y into the surface, each pixel scale x scale, clipped
 // to the surface. 32-bit rows are converted in place and copied down.
-void convertRow(SDL_Surface* surface, const Placement& at, const std::uint8_t* source, int y) {
+void convertRowInto(SDL_Surface* surface, const Placement& at, const std::uint8_t* source, int y) {
   int scale = at.scale;
   int firstColumn = std::max(0, -at.left);
   int lastColumn = std::min(screenWidth * scale, surface->w - at.left);
@@ -66,11 +71,7 @@ void convertRow(SDL_Surface* surface, const Placement& at, const std::uint8_t* s
     presenter.line.resize(static_cast<std::size_t>(screenWidth * scale));
     line = presenter.line.data();
   }
-  if (scale == 1) {
-    for (int x = 0; x < screenWidth; ++x) line[x] = presenter.colors[source[x]];
-  } else {
-    for (int x = 0; x < screenWidth; ++x) std::fill_n(line + x * scale, scale, presenter.colors[source[x]]);
-  }
+  convertRow(source, presenter.colors.data(), line, scale);
   std::size_t width = static_cast<std::size_t>(lastColumn - firstColumn);
   for (int targetY = firstRow; targetY < endRow; ++targetY) {
     std::uint8_t* target = rowStart(targetY);
@@ -92,14 +93,18 @@ void convertRow(SDL_Surface* surface, const Placement& at, const std::uint8_t* s
 
 void forgetWindowSurface() { presenter = Presenter{}; }
 
-void platformShowRows(const FrameBuffer& frame, const Palette& palette, const RowFlags& changedRows) {
+void platformShowRows(const FrameBuffer& frame, const Palette& palette, const RowFlags& rows) {
   if (!sdlWindow.window) return;
   bool any = sdlWindow.repaintAll;
-  for (int y = 0; y < screenHeight && !any; ++y) any = changedRows[y];
+  for (int y = 0; y < screenHeight && !any; ++y) any = rows[y];
   if (!any) return;
   // A size change invalidates the surface; SDL makes a new one here.
   SDL_Surface* surface = SDL_GetWindowSurface(sdlWindow.window);
-  if (!surface) return;
+  if (!surface) {
+    // The rows are lost with the surface: the next one gets the whole picture.
+    sdlWindow.repaintAll = true;
+    return;
+  }
   if (surface != presenter.surface || surface->w != presenter.surfaceWidth || surface->h != presenter.surfaceHeight) {
     presenter.surface = surface;
     presenter.surfaceWidth = surface->w;
@@ -114,8 +119,8 @@ void platformShowRows(const FrameBuffer& frame, const Palette& palette, const Ro
   std::array<SDL_Rect, screenHeight / 2 + 1> spans;
   int spanCount = 0;
   for (int y = 0; y < screenHeight; ++y) {
-    if (!all && !changedRows[y]) continue;
-    convertRow(surface, at, &frame[static_cast<std::size_t>(y) * screenWidth], y);
+    if (!all && !rows[y]) continue;
+    convertRowInto(surface, at, &frame[static_cast<std::size_t>(y) * screenWidth], y);
     if (spanCount > 0 && spans[spanCount - 1].y + spans[spanCount - 1].h == at.top + y * at.scale) {
       spans[spanCount - 1].h += at.scale;
     } else {
