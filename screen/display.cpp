@@ -38,7 +38,7 @@ void openGraphics() {
   state->palette = defaultPalette();
   state->changedRows.fill(true);
   state->defaultAspect = static_cast<float>(200.0 / 320.0 * 4.0 / 3.0);
-  if (!openDisplay(programTitle())) {
+  if (!openDisplay(programTitle(), state)) {
     delete state;
     // No window and no full screen: the game goes on in the terminal. With
     // none to show it, it would run unseen for ever: better to say why and end.
@@ -54,7 +54,6 @@ void openGraphics() {
   }
   stopTerminalText();
   DisplayGuard guard(displayLock);
-  graphicsScreen = state;
   liveTextSurface = &graphicsTextSurface;
 }
 

@@ -1,6 +1,7 @@
 #include "screen/display_thread.h"
 
-#include <algorithm>
+#include <array>
+#include <cstring>
 #include <future>
 #include <string>
 #include <thread>
@@ -14,43 +15,84 @@ namespace {
 std::thread displayThread;
 std::atomic<bool> stopDisplay{false};
 
-// The display side's copy of what it shows next: taken under the lock,
+// What the window shows: the picture as the display side last handed it
+// out, and the rows the current cycle hands out. Taken under the lock and
 // shown after releasing it, so a slow present never holds up the game.
-struct Snapshot {
+struct Shown {
   FrameBuffer frame{};
   Palette palette{};
   RowFlags rows{};
+  // Nothing shown yet: the first cycle hands out everything.
+  bool blank = true;
 };
-Snapshot shown;
+Shown shown;
 
-void displayThreadMain(std::promise<bool> opened, std::string title) {
+static_assert(sizeof(Palette) == 3 * 256, "palettes compare as bytes");
+
+std::uint8_t* rowOf(FrameBuffer& frame, int y) { return frame.data() + static_cast<std::ptrdiff_t>(y) * screenWidth; }
+
+// Starts a fresh window's picture and publishes its screen.
+void publish(ScreenState* screen) {
+  shown.palette = Palette{};
+  shown.rows.fill(false);
+  shown.blank = true;
+  DisplayGuard guard(displayLock);
+  graphicsScreen = screen;
+}
+
+void displayThreadMain(std::promise<bool> opened, std::string title, ScreenState* screen) {
   bool ok = platformOpenWindow(title);
+  if (ok) publish(screen);
   opened.set_value(ok);
   if (!ok) return;
   runEvery10Ms(stopDisplay, runDisplayCycle);
   platformCloseWindow();
 }
 
+// True when the row holds a pixel whose entry is marked in changed.
+bool showsAny(const std::uint8_t* row, const std::array<std::uint8_t, 256>& changed) {
+  for (int x = 0; x < screenWidth; x += 16) {
+    unsigned hit = 0;
+    for (int i = 0; i < 16; ++i) hit |= changed[row[x + i]];
+    if (hit) return true;
+  }
+  return false;
+}
+
+// After a palette change: rows not handed out yet that show an entry whose
+// colour changed go out too.
+void markRowsShowingNewColors(const Palette& before) {
+  std::array<std::uint8_t, 256> changed;
+  for (int i = 0; i < 256; ++i) changed[i] = before[i] != shown.palette[i];
+  for (int y = 0; y < screenHeight; ++y) {
+    if (!shown.rows[y]) shown.rows[y] = showsAny(rowOf(shown.frame, y), changed);
+  }
+}
+
 }  // namespace
 
-bool openDisplay(std::string_view title) {
-  if (!platformRunsDisplayThread) return platformOpenWindow(title);
+bool openDisplay(std::string_view title, ScreenState* screen) {
+  if (!platformRunsDisplayThread) {
+    if (!platformOpenWindow(title)) return false;
+    publish(screen);
+    return true;
+  }
   std::promise<bool> opened;
   std::future<bool> result = opened.get_future();
   stopDisplay.store(false);
-  displayThread = std::thread(displayThreadMain, std::move(opened), std::string(title));
+  displayThread = std::thread(displayThreadMain, std::move(opened), std::string(title), screen);
   bool ok = result.get();
   if (!ok) displayThread.join();
   return ok;
 }
 
 void closeDisplay() {
-  if (!platformRunsDisplayThread) {
+  if (platformRunsDisplayThread) {
+    stopDisplay.store(true, std::memory_order_release);
+    displayThread.join();
+  } else {
     platformCloseWindow();
-    return;
   }
-  stopDisplay.store(true, std::memory_order_release);
-  displayThread.join();
 }
 
 void runEvery10Ms(const std::atomic<bool>& stop, void (*cycle)()) {
@@ -69,19 +111,33 @@ void runEvery10Ms(const std::atomic<bool>& stop, void (*cycle)()) {
 }
 
 void runDisplayCycle() {
+  Palette before;
+  bool paletteChanged = false;
+  bool first = shown.blank;
   {
     DisplayCycleGuard guard;
     ScreenState* screen = graphicsScreen;
     if (!screen) return;
     for (int y = 0; y < screenHeight; ++y) {
-      if (!screen->changedRows[y]) continue;
-      auto row = screen->frame.begin() + y * screenWidth;
-      std::copy(row, row + screenWidth, shown.frame.begin() + y * screenWidth);
+      bool put = false;
+      if (first || screen->changedRows[y]) {
+        const std::uint8_t* row = rowOf(screen->frame, y);
+        std::uint8_t* copy = rowOf(shown.frame, y);
+        // A row written again with the bytes it had shows nothing new.
+        put = first || std::memcmp(row, copy, screenWidth) != 0;
+        if (put) std::memcpy(copy, row, screenWidth);
+      }
+      shown.rows[y] = put;
     }
-    shown.palette = screen->palette;
-    shown.rows = screen->changedRows;
+    if (first || std::memcmp(&screen->palette, &shown.palette, sizeof(Palette)) != 0) {
+      before = shown.palette;
+      shown.palette = screen->palette;
+      paletteChanged = true;
+    }
     screen->changedRows.fill(false);
   }
+  shown.blank = false;
+  if (paletteChanged && !first) markRowsShowingNewColors(before);
   platformShowRows(shown.frame, shown.palette, shown.rows);
   platformPumpEvents();
 }

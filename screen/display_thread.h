@@ -4,13 +4,19 @@
 #include <atomic>
 #include <string_view>
 
-// Opens the window; false when none can be had.
-bool openDisplay(std::string_view title);
+struct ScreenState;
+
+// Opens the window and makes screen the graphics screen (graphicsScreen)
+// right before the first refresh, so that the first picture goes out at
+// once; false, with screen left unpublished, when no window can be had.
+bool openDisplay(std::string_view title, ScreenState* screen);
 // Stops the refresh and closes the window.
 void closeDisplay();
 
-// One refresh: copies the changed rows under the lock and clears their flags,
-// then shows them and handles the window's events.
+// One refresh. Under the lock: the changed rows whose bytes differ from what
+// the window shows are copied, and the flags cleared. Then those rows, and
+// any row showing a palette entry whose colour changed, are put, and the
+// window's events handled.
 void runDisplayCycle();
 
 // Runs cycle every 10 ms, paced by deadlines, until stop is set.

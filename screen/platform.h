@@ -24,9 +24,10 @@ bool platformOpenWindow(std::string_view title);
 std::string_view platformWindowFailure();
 void platformCloseWindow();
 
-// Shows the rows flagged changed (or the whole picture, when the window
-// needs repainting anyway).
-void platformShowRows(const FrameBuffer& frame, const Palette& palette, const RowFlags& changedRows);
+// Puts the rows marked, which differ from what the window shows (or the
+// whole picture, when the window needs repainting anyway). Called at every
+// display cycle, with no row marked when nothing changed.
+void platformShowRows(const FrameBuffer& frame, const Palette& palette, const RowFlags& rows);
 
 // Handles the window's pending events; key presses become pushKey calls.
 void platformPumpEvents();

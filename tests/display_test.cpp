@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "screen/palette.h"
 #include "screen/platform/headless/headless.h"
 #include "screen/display_lock.h"
@@ -106,17 +109,82 @@ TEST_F(ScreenTest, SeparateComponentsWhenGiven) {
   EXPECT_EQ(screen().palette[9], (Rgb{255, 0, 85}));
 }
 
-TEST_F(ScreenTest, PaletteChangeMarksEveryRowAndACycleShowsThem) {
-  runDisplayCycle();
-  for (bool changed : screen().changedRows) ASSERT_FALSE(changed);
+// One display cycle; the rows it put (none when it put nothing).
+RowFlags cycle() {
   int presents = headless.presents;
   runDisplayCycle();
-  EXPECT_EQ(headless.presents, presents);  // nothing changed, nothing shown
-  setPaletteEntry(4, 0x102030);
-  for (bool changed : screen().changedRows) ASSERT_TRUE(changed);
+  return headless.presents == presents ? RowFlags{} : headless.lastShownRows;
+}
+
+RowFlags rows(std::initializer_list<int> ys) {
+  RowFlags flags{};
+  for (int y : ys) flags[static_cast<std::size_t>(y)] = true;
+  return flags;
+}
+
+RowFlags allRows() {
+  RowFlags flags;
+  flags.fill(true);
+  return flags;
+}
+
+// The first row where the window's colours differ from the screen's, or -1.
+int firstRowShownWrong(const ScreenState& s) {
+  for (int i = 0; i < screenWidth * screenHeight; ++i) {
+    if (headless.window[i] != s.palette[s.frame[i]]) return i / screenWidth;
+  }
+  return -1;
+}
+
+TEST_F(ScreenTest, FirstCycleShowsTheWholePictureAndSoDoesANewScreen) {
+  EXPECT_EQ(cycle(), allRows());
+  EXPECT_EQ(firstRowShownWrong(screen()), -1);
+  // A new window shows nothing yet, though its picture equals the last one's.
+  setScreenMode(13);
+  EXPECT_EQ(cycle(), allRows());
+}
+
+TEST_F(ScreenTest, RowsArePutOnlyWhenWhatTheWindowShowsWouldChange) {
+  auto setPixel = [&](int x, int y, int color) {
+    DisplayGuard guard(displayLock);
+    screen().frame[static_cast<std::size_t>(y * screenWidth + x)] = static_cast<std::uint8_t>(color);
+    markRowsChanged(y, y);
+  };
+  cycle();
+  // Entry 4 is (42, 0, 0) in 6-bit components, entry 9 (21, 21, 63).
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    RowFlags put;
+  } steps[] = {
+      {"nothing", [] {}, {}},
+      {"every row flagged, no byte changed",
+       [] {
+         DisplayGuard guard(displayLock);
+         markRowsChanged(0, screenHeight - 1);
+       },
+       {}},
+      {"one pixel", [&] { setPixel(5, 50, 9); }, rows({50})},
+      {"two rows written, one as it was", [&] { setPixel(6, 60, 4), setPixel(5, 50, 9); }, rows({60})},
+      {"an entry no pixel shows", [] { setPaletteEntry(12, 0x3F0000); }, {}},
+      {"an entry one row shows", [] { setPaletteEntry(9, 0x00003F); }, rows({50})},
+      {"an entry given the colour it has", [] { setPaletteEntry(4, 0x00002A); }, {}},
+      {"an entry changed and back before the cycle", [] { setPaletteEntry(4, 0x3F3F3F), setPaletteEntry(4, 0x00002A); }, {}},
+      {"the background's entry", [] { setPaletteEntry(0, 0x010101); }, allRows()},
+  };
+  for (const auto& step : steps) {
+    step.change();
+    EXPECT_EQ(cycle(), step.put) << step.what;
+    for (bool changed : screen().changedRows) ASSERT_FALSE(changed) << step.what;
+    EXPECT_EQ(firstRowShownWrong(screen()), -1) << step.what;
+  }
+}
+
+TEST_F(ScreenTest, PaletteChangeMarksEveryRow) {
   runDisplayCycle();
-  EXPECT_EQ(headless.presents, presents + 1);
-  for (bool shown : headless.lastShownRows) EXPECT_TRUE(shown);
+  for (bool changed : screen().changedRows) ASSERT_FALSE(changed);
+  setPaletteEntry(4, 0x102030);
+  for (bool changed : screen().changedRows) EXPECT_TRUE(changed);
 }
 
 TEST_F(ScreenTest, MarkRowsChangedClipsToTheScreen) {

@@ -7,7 +7,6 @@
 
 #include "screen/display.h"
 #include "screen/font.h"
-#include "screen/platform/headless/headless.h"
 #include "screen/display_thread.h"
 #include "screen/screen_state.h"
 
@@ -292,24 +291,23 @@ TEST_F(TextTest, FlagsExactlyTheRowsItTouches) {
   for (bool changed : screen().changedRows) ASSERT_FALSE(changed);
 
   printString("ABC", false);  // wraps from row 4 to row 5
-  runDisplayCycle();
   RowFlags want{};
   std::fill(want.begin() + 24, want.begin() + 40, true);
-  EXPECT_EQ(headless.lastShownRows, want);
+  EXPECT_EQ(screen().changedRows, want);
+  runDisplayCycle();
 
   locateCursor(2, 1);
   printString("A\n\nB", false);  // rows 2 and 4, not the row between
-  runDisplayCycle();
   want.fill(false);
   std::fill(want.begin() + 8, want.begin() + 16, true);
   std::fill(want.begin() + 24, want.begin() + 32, true);
-  EXPECT_EQ(headless.lastShownRows, want);
+  EXPECT_EQ(screen().changedRows, want);
+  runDisplayCycle();
 
   locateCursor(25, 1);
   printString("A", true);  // scrolls: the whole window
-  runDisplayCycle();
   want.fill(true);
-  EXPECT_EQ(headless.lastShownRows, want);
+  EXPECT_EQ(screen().changedRows, want);
 }
 
 TEST_F(TextTest, ControlCharacters) {

@@ -13,14 +13,16 @@ bool platformOpenWindow(std::string_view) { return headless.windowAvailable; }
 std::string_view platformWindowFailure() { return headless.windowFailure; }
 void platformCloseWindow() {}
 
-void platformShowRows(const FrameBuffer&, const Palette&, const RowFlags& changedRows) {
-  for (bool changed : changedRows) {
-    if (changed) {
-      headless.lastShownRows = changedRows;
-      ++headless.presents;
-      return;
-    }
+void platformShowRows(const FrameBuffer& frame, const Palette& palette, const RowFlags& rows) {
+  bool any = false;
+  for (int y = 0; y < screenHeight; ++y) {
+    if (!rows[y]) continue;
+    any = true;
+    for (int x = y * screenWidth; x < (y + 1) * screenWidth; ++x) headless.window[x] = palette[frame[x]];
   }
+  if (!any) return;
+  headless.lastShownRows = rows;
+  ++headless.presents;
 }
 
 void platformPumpEvents() {}

@@ -5,6 +5,7 @@
 // pictures), a window that may be refused, and a terminal that may be
 // present. Tests and tools set its fields directly and start from
 // resetHeadless().
+#include <array>
 #include <functional>
 #include <string>
 
@@ -24,7 +25,9 @@ struct HeadlessPlatform {
   bool windowAvailable = true;
   // What platformWindowFailure says then.
   std::string windowFailure = "headless: no display";
-  // How many refreshes showed rows, and which rows the last one showed.
+  // What the window shows: each pixel's colour as last put. How many
+  // refreshes put rows, and which rows the last one put.
+  std::array<Rgb, screenWidth * screenHeight> window{};
   int presents = 0;
   RowFlags lastShownRows{};
   // Whether the process has a terminal (both sides), and whether the layer holds it taken.
