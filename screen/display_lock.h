@@ -9,18 +9,22 @@
 #include <mutex>
 
 // Re-entrant on every thread: the nesting depth is per thread. A game thread
-// that keeps re-taking it in a busy loop steps aside while a cycle waits for
-// it, so a refresh is never starved.
+// that keeps re-taking it in a busy loop steps aside while a cycle wants it
+// or holds it, so a refresh is never starved and never sleeps on it.
 class DisplayLock {
  public:
   void lock();
   void unlock();
-  // The display or terminal thread's way in, once per cycle.
-  void lockForCycle();
+  // The display or terminal thread's way in and out, once per cycle. Once
+  // the game has been asked to step aside, whileWaiting runs (when given)
+  // before the cycle waits for the lock.
+  void lockForCycle(void (*whileWaiting)() = nullptr);
+  void unlockForCycle();
 
  private:
   std::mutex mutex_;
-  std::atomic<bool> cycleWaiting_{false};
+  // Cycles waiting for the lock or holding it.
+  std::atomic<int> cycles_{0};
   static thread_local int depth_;
 };
 
@@ -30,8 +34,8 @@ using DisplayGuard = std::lock_guard<DisplayLock>;
 // A cycle's hold on the lock.
 class DisplayCycleGuard {
  public:
-  DisplayCycleGuard() { displayLock.lockForCycle(); }
-  ~DisplayCycleGuard() { displayLock.unlock(); }
+  explicit DisplayCycleGuard(void (*whileWaiting)() = nullptr) { displayLock.lockForCycle(whileWaiting); }
+  ~DisplayCycleGuard() { displayLock.unlockForCycle(); }
   DisplayCycleGuard(const DisplayCycleGuard&) = delete;
   DisplayCycleGuard& operator=(const DisplayCycleGuard&) = delete;
 };

@@ -27,15 +27,27 @@ struct Shown {
 };
 Shown shown;
 
+// The display side's own record of the open screen, read ahead of the lock
+// but never read through without it, and the rows flagged at the last cycle.
+struct ReadAhead {
+  const ScreenState* screen = nullptr;
+  RowFlags flagged{};
+};
+ReadAhead ahead;
+
 static_assert(sizeof(Palette) == 3 * 256, "palettes compare as bytes");
 
 std::uint8_t* rowOf(FrameBuffer& frame, int y) { return frame.data() + static_cast<std::ptrdiff_t>(y) * screenWidth; }
+const std::uint8_t* rowOf(const FrameBuffer& frame, int y) {
+  return frame.data() + static_cast<std::ptrdiff_t>(y) * screenWidth;
+}
 
 // Starts a fresh window's picture and publishes its screen.
 void publish(ScreenState* screen) {
   shown.palette = Palette{};
   shown.rows.fill(false);
   shown.blank = true;
+  ahead = ReadAhead{screen, {}};
   DisplayGuard guard(displayLock);
   graphicsScreen = screen;
 }
@@ -47,6 +59,38 @@ void displayThreadMain(std::promise<bool> opened, std::string title, ScreenState
   if (!ok) return;
   runEvery10Ms(stopDisplay, runDisplayCycle);
   platformCloseWindow();
+}
+
+// A hint to the cache, not a read: it may run without the lock. GCC drops a
+// __builtin_prefetch whose address it finds used for nothing else.
+void prefetch(const void* address, std::size_t bytes) {
+  constexpr std::uintptr_t line = 64;
+  auto first = reinterpret_cast<std::uintptr_t>(address) & ~(line - 1);
+  auto end = reinterpret_cast<std::uintptr_t>(address) + bytes;
+  for (std::uintptr_t at = first; at < end; at += line) {
+    const char* byte = reinterpret_cast<const char*>(at);
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetcht0 %0" : : "m"(*byte));
+#else
+    __builtin_prefetch(byte);
+#endif
+  }
+}
+
+// After the sleep what the cycle reads under the lock has left this core's
+// cache, and the game would wait while the cycle fetched it again: fetched
+// here first, while the game finishes its operation, the flags, the palettes
+// and the rows flagged last time, which the game is likely to have written again.
+void readAhead() {
+  if (!ahead.screen) return;
+  prefetch(&ahead.screen->changedRows, sizeof(RowFlags));
+  prefetch(&ahead.screen->palette, sizeof(Palette));
+  prefetch(&shown.palette, sizeof(Palette));
+  for (int y = 0; y < screenHeight; ++y) {
+    if (!ahead.flagged[y]) continue;
+    prefetch(rowOf(ahead.screen->frame, y), screenWidth);
+    prefetch(rowOf(shown.frame, y), screenWidth);
+  }
 }
 
 // True when the row holds a pixel whose entry is marked in changed.
@@ -93,6 +137,7 @@ void closeDisplay() {
   } else {
     platformCloseWindow();
   }
+  ahead = ReadAhead{};
 }
 
 void runEvery10Ms(const std::atomic<bool>& stop, void (*cycle)()) {
@@ -115,11 +160,13 @@ void runDisplayCycle() {
   bool paletteChanged = false;
   bool first = shown.blank;
   {
-    DisplayCycleGuard guard;
+    // The game finishes what it is doing while this cycle reads ahead.
+    DisplayCycleGuard guard(readAhead);
     ScreenState* screen = graphicsScreen;
     if (!screen) return;
     for (int y = 0; y < screenHeight; ++y) {
       bool put = false;
+      ahead.flagged[y] = screen->changedRows[y];
       if (first || screen->changedRows[y]) {
         const std::uint8_t* row = rowOf(screen->frame, y);
         std::uint8_t* copy = rowOf(shown.frame, y);
