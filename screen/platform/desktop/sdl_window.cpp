@@ -184,6 +184,8 @@ void platformCloseWindow() {
 
 void platformPumpEvents() {
   if (!sdlWindow.window) return;
+  // The last pump ended with no key half translated.
+  if (!sdlEventsMayBeWaiting(sdlWindow.window)) return;
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     if (event.type == SDL_KEYDOWN && !event.key.repeat && (event.key.keysym.mod & KMOD_ALT) &&

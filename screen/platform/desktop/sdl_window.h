@@ -19,3 +19,6 @@ extern SdlWindow sdlWindow;
 
 // The presentation's hold on the window surface; let go before the window goes.
 void forgetWindowSurface();
+
+// False when the event pump would find nothing (checked cheaply on X11).
+bool sdlEventsMayBeWaiting(SDL_Window* window);
