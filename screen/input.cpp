@@ -1,9 +1,14 @@
 #include "screen/input.h"
 
 #include <array>
+#include <atomic>
 #include <bit>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "screen/display_lock.h"
+#include "screen/options.h"
 #include "screen/platform.h"
 
 namespace {
@@ -19,14 +24,51 @@ struct KeyBuffer {
 KeyBuffer keys;
 std::uint32_t state = 327680;
 
+// Where readKey rests under --power-save until pushKey wakes it. The count
+// of pushes is raised under the display lock; taking the mutex before the
+// notification means a reader that saw the old count is already waiting.
+struct KeyWake {
+  std::mutex mutex;
+  std::condition_variable pushed;
+  std::atomic<unsigned> pushes{0};
+};
+KeyWake wake;
+
+constexpr std::chrono::microseconds longestRest{500};
+
+// Only where keys come from a thread of their own: the headless platform
+// (tests, the replay tool) must never wait, so replays stay the same.
+bool restsForKeys() { return layerOptions.powerSave && platformRunsDisplayThread; }
+
+// Takes the oldest entry (-1 when none) and clears keyHit; pushesSeen is the
+// count of pushes at that moment.
+int takeEntry(unsigned& pushesSeen) {
+  DisplayGuard guard(displayLock);
+  int entry = -1;
+  if (keys.head != keys.tail) {
+    entry = keys.slots[keys.head];
+    keys.head = (keys.head + 1) % 16;
+  }
+  keys.keyHit = false;
+  pushesSeen = wake.pushes.load(std::memory_order_relaxed);
+  return entry;
+}
+
 }  // namespace
 
 void pushKey(int entry) {
-  DisplayGuard guard(displayLock);
-  keys.slots[keys.tail] = entry;
-  keys.tail = (keys.tail + 1) % 16;
-  if (keys.tail == keys.head) keys.head = (keys.head + 1) % 16;
-  keys.keyHit = true;
+  {
+    DisplayGuard guard(displayLock);
+    keys.slots[keys.tail] = entry;
+    keys.tail = (keys.tail + 1) % 16;
+    if (keys.tail == keys.head) keys.head = (keys.head + 1) % 16;
+    keys.keyHit = true;
+    wake.pushes.fetch_add(1, std::memory_order_relaxed);
+  }
+  if (platformRunsDisplayThread) {
+    { std::lock_guard<std::mutex> hold(wake.mutex); }
+    wake.pushed.notify_one();
+  }
 }
 
 void resetKeyBuffer() {
@@ -36,17 +78,17 @@ void resetKeyBuffer() {
 
 KeyString readKey() {
   platformKeyboardPoll();
-  int entry = 0;
-  {
-    DisplayGuard guard(displayLock);
-    if (keys.head != keys.tail) {
-      entry = keys.slots[keys.head];
-      keys.head = (keys.head + 1) % 16;
+  unsigned pushesSeen;
+  int entry = takeEntry(pushesSeen);
+  if (entry < 0 && restsForKeys()) {
+    {
+      std::unique_lock<std::mutex> hold(wake.mutex);
+      wake.pushed.wait_for(hold, longestRest, [&] { return wake.pushes.load(std::memory_order_relaxed) != pushesSeen; });
     }
-    keys.keyHit = false;
+    entry = takeEntry(pushesSeen);
   }
-  // A character entry of code 0 is used up but reads as no key.
-  if (entry == 0) return {};
+  // No entry, or a character entry of code 0: used up but reads as no key.
+  if (entry <= 0) return {};
   if (entry < 256) return KeyString(1, static_cast<char>(entry));
   return KeyString{'\0', static_cast<char>(entry - 256)};
 }

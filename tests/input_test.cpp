@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <utility>
+#include <vector>
 
 #include "screen/platform/headless/headless.h"
 #include "screen/key_codes.h"
+#include "screen/options.h"
 #include "screen/platform.h"
 
 namespace {
@@ -120,6 +123,30 @@ TEST_F(KeyBufferTest, PollHookRunsAfterTheClockAdvancesAndBeforeTheRead) {
   };
   EXPECT_EQ(readKey(), "k");
   EXPECT_DOUBLE_EQ(seen, 1000.0001);
+}
+
+// The headless platform has no thread to wake readKey: with --power-save it
+// still never waits, so a replay reads the same keys at the same clock.
+TEST_F(KeyBufferTest, PowerSaveChangesNothingWithoutADisplayThread) {
+  auto play = [] {
+    resetKeyBuffer();
+    resetHeadless();
+    headless.clock = 1000.0;
+    int polls = 0;
+    headless.pollHook = [&] {
+      if (++polls % 3 == 0) pushKey('a' + polls / 3);
+    };
+    std::vector<std::pair<KeyString, double>> seen;
+    for (int i = 0; i < 12; ++i) seen.emplace_back(readKey(), clockSeconds());
+    waitForKey();
+    seen.emplace_back(readKey(), clockSeconds());
+    return seen;
+  };
+  auto normal = play();
+  layerOptions.powerSave = true;
+  auto resting = play();
+  layerOptions.powerSave = false;
+  EXPECT_EQ(resting, normal);
 }
 
 TEST(Clock, HeadlessClockStepsBeforeReturning) {

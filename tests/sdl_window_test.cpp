@@ -13,6 +13,7 @@
 #include "screen/input.h"
 #include "screen/display_lock.h"
 #include "screen/layer.h"
+#include "screen/options.h"
 #include "screen/screen_state.h"
 
 // Xlib's macros (None, Bool) would clash with the headers above.
@@ -257,6 +258,20 @@ TEST_F(SdlWindow, OpensShowsThePaletteAndTakesKeysAndCloseRequests) {
   EXPECT_TRUE(isViewable(display, window));
   EXPECT_NE(graphicsScreen, nullptr);
   EXPECT_EQ(readKey(), "");
+}
+
+// With --power-save readKey rests on an empty buffer until the display
+// thread pushes a key: none is lost or reordered.
+TEST_F(SdlWindow, PowerSaveTakesEveryKeyTypedWhileReadKeyRests) {
+  layerOptions.powerSave = true;
+  xdotool("key a b Up Escape z");
+  EXPECT_EQ(nextKey(), "a");
+  EXPECT_EQ(nextKey(), "b");
+  EXPECT_EQ(nextKey(), upKey);
+  EXPECT_EQ(nextKey(), "\x1b");
+  EXPECT_EQ(nextKey(), "z");
+  EXPECT_EQ(readKey(), "");
+  layerOptions.powerSave = false;
 }
 
 TEST_F(SdlWindow, BorderDragsSpringBack) {
