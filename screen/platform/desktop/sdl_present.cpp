@@ -38,13 +38,19 @@ Placement placement(int width, int height) {
   return {scale, (width - screenWidth * scale) / 2, (height - screenHeight * scale) / 2};
 }
 
-// Maps only the entries that changed: a palette change is usually one entry.
+// Maps only the entries that changed, looked for sixteen at a time: a
+// palette change is usually one entry.
 void mapColors(const SDL_PixelFormat* format, const Palette& palette) {
-  if (presenter.colorsMapped && std::memcmp(&palette, &presenter.mappedPalette, sizeof palette) == 0) return;
-  for (int i = 0; i < 256; ++i) {
-    if (presenter.colorsMapped && palette[i] == presenter.mappedPalette[i]) continue;
-    presenter.colors[i] = SDL_MapRGB(format, palette[i].red, palette[i].green, palette[i].blue);
-    presenter.mappedPalette[i] = palette[i];
+  constexpr int block = 16;
+  for (int first = 0; first < 256; first += block) {
+    if (presenter.colorsMapped &&
+        std::memcmp(&palette[first], &presenter.mappedPalette[first], block * sizeof(Rgb)) == 0) {
+      continue;
+    }
+    for (int i = first; i < first + block; ++i) {
+      presenter.colors[i] = SDL_MapRGB(format, palette[i].red, palette[i].green, palette[i].blue);
+      presenter.mappedPalette[i] = palette[i];
+    }
   }
   presenter.colorsMapped = true;
 }

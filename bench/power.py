@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""The real program's processor time on the title and in a run, with and
+without --power-save, and the title's colour period as the window shows it.
+
+    power.py --program PATH --colours TITLECOLOURS [--seconds 10] [--runs 3]
+
+Needs an X server of its own in DISPLAY, without a window manager (the
+window is found by its title), and xdotool. Processor time is read from
+/proc: the whole process, the game's thread (the main one) and the X server
+(from the display's lock file), over a fixed wall time."""
+
+import argparse
+import os
+import statistics
+import subprocess
+import time
+
+
+def threadTimes(pid):
+    """Seconds of processor time per thread: {tid: seconds}."""
+    times = {}
+    for tid in os.listdir("/proc/%d/task" % pid):
+        with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as f:
+            times[int(tid)] = int(f.read().split()[0]) * 1e-9
+    return times
+
+
+def measure(pid, serverPid, seconds):
+    """Shares of one core over seconds: process, game thread, X server."""
+    before, serverBefore, start = threadTimes(pid), processTimeAll(serverPid), time.monotonic()
+    time.sleep(seconds)
+    after, serverAfter, wall = threadTimes(pid), processTimeAll(serverPid), time.monotonic() - start
+    spent = {tid: after[tid] - before.get(tid, 0) for tid in after}
+    return sum(spent.values()) / wall, spent.get(pid, 0) / wall, (serverAfter - serverBefore) / wall
+
+
+def processTimeAll(pid):
+    return sum(threadTimes(pid).values())
+
+
+def serverPid():
+    display = os.environ["DISPLAY"].split(":")[1].split(".")[0]
+    with open("/tmp/.X%s-lock" % display) as f:
+        return int(f.read().strip())
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool"] + list(args), check=True, capture_output=True, text=True).stdout.strip()
+
+
+def session(program, colours, powerSave, seconds):
+    name = os.path.splitext(os.path.basename(program))[0]
+    command = [program] + (["--power-save"] if powerSave else [])
+    game = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        xdotool("search", "--sync", "--onlyvisible", "--name", "^%s$" % name)
+        time.sleep(1.0)
+        server = serverPid()
+        title = measure(game.pid, server, seconds)
+        period = subprocess.run([colours, name, str(seconds)], check=True, capture_output=True, text=True).stdout.split()
+        step, cycle = float(period[1]), float(period[3])
+        # Title, menu, briefing: then the count-down's three seconds, then the run.
+        for key in ("space", "6", "space"):
+            xdotool("key", key)
+            time.sleep(0.5)
+        time.sleep(4.0)
+        run = measure(game.pid, server, seconds)
+        return {"title": title, "run": run, "step": step, "cycle": cycle}
+    finally:
+        game.terminate()
+        game.wait()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--colours", required=True)
+    parser.add_argument("--seconds", type=float, default=10.0)
+    parser.add_argument("--runs", type=int, default=3)
+    args = parser.parse_args()
+
+    results = {False: [], True: []}
+    for _ in range(args.runs):
+        for powerSave in (False, True):
+            results[powerSave].append(session(args.program, args.colours, powerSave, args.seconds))
+
+    def spread(values, scale=100.0, digits=1):
+        values = [v * scale for v in values]
+        form = "%%.%df" % digits
+        return (form + " (" + form + "-" + form + ")") % (statistics.median(values), min(values), max(values))
+
+    print("%% of one core over %.0f s, median of %d (lowest-highest)" % (args.seconds, args.runs))
+    for powerSave in (False, True):
+        r = results[powerSave]
+        label = "--power-save" if powerSave else "default"
+        for part in ("title", "run"):
+            print("  %-13s %-5s process %s, game thread %s, X server %s" % (
+                label, part, spread([x[part][0] for x in r]), spread([x[part][1] for x in r]),
+                spread([x[part][2] for x in r])))
+        print("  %-13s title colour step %s ms, cycle of 14 colours %s ms" % (
+            label, spread([x["step"] for x in r], 1.0, 3), spread([x["cycle"] for x in r], 1.0, 1)))
+    base = statistics.median(x["cycle"] for x in results[False])
+    saving = statistics.median(x["cycle"] for x in results[True])
+    print("  colour cycle with --power-save: %+.1f %%" % (100.0 * (saving / base - 1.0)))
+
+
+if __name__ == "__main__":
+    main()
