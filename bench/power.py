@@ -60,12 +60,15 @@ def session(program, colours, powerSave, seconds):
         period = subprocess.run([colours, name, str(seconds)], check=True, capture_output=True, text=True).stdout.split()
         step, cycle = float(period[1]), float(period[3])
         # Title, menu, briefing: then the count-down's three seconds, then the run.
-        for key in ("space", "6", "space"):
+        for key in ("space", "6"):
             xdotool("key", key)
             time.sleep(0.5)
-        time.sleep(4.0)
+        xdotool("key", "space")
+        time.sleep(0.2)
+        countDown = measure(game.pid, server, 2.5)
+        time.sleep(1.0)
         run = measure(game.pid, server, seconds)
-        return {"title": title, "run": run, "step": step, "cycle": cycle}
+        return {"title": title, "count-down": countDown, "run": run, "step": step, "cycle": cycle}
     finally:
         game.terminate()
         game.wait()
@@ -93,8 +96,8 @@ def main():
     for powerSave in (False, True):
         r = results[powerSave]
         label = "--power-save" if powerSave else "default"
-        for part in ("title", "run"):
-            print("  %-13s %-5s process %s, game thread %s, X server %s" % (
+        for part in ("title", "count-down", "run"):
+            print("  %-13s %-10s process %s, game thread %s, X server %s" % (
                 label, part, spread([x[part][0] for x in r]), spread([x[part][1] for x in r]),
                 spread([x[part][2] for x in r])))
         print("  %-13s title colour step %s ms, cycle of 14 colours %s ms" % (
