@@ -12,11 +12,14 @@
 //   beepBench; SDL_AUDIODRIVER=dummy beepBench; SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=5000 beepBench
 //
 // Needs an X server in DISPLAY. The cycles are seen through the linker
-// (--wrap): every call of platformPumpEvents, once per cycle, is timed.
+// (--wrap): every end of the display thread's sleep (nanosleep on the thread
+// that made the window), once per cycle, is timed.
+#include <SDL2/SDL.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,7 +40,8 @@
 #include "screen/text.h"
 #include "tests/private_pulse.h"
 
-extern "C" void __real__Z18platformPumpEventsv();
+extern "C" int __real_nanosleep(const timespec* duration, timespec* remaining);
+extern "C" SDL_Window* __real_SDL_CreateWindow(const char* title, int x, int y, int width, int height, Uint32 flags);
 
 namespace {
 
@@ -49,18 +53,25 @@ double now() {
 std::array<double, 1 << 16> cycleAt;
 std::atomic<int> cycleCount{0};
 std::atomic<bool> recording{false};
+thread_local bool displayThread = false;
 
 }  // namespace
 
-extern "C" void __wrap__Z18platformPumpEventsv() {
-  if (recording.load(std::memory_order_acquire)) {
+extern "C" SDL_Window* __wrap_SDL_CreateWindow(const char* title, int x, int y, int width, int height, Uint32 flags) {
+  displayThread = true;
+  return __real_SDL_CreateWindow(title, x, y, width, height, flags);
+}
+
+extern "C" int __wrap_nanosleep(const timespec* duration, timespec* remaining) {
+  int result = __real_nanosleep(duration, remaining);
+  if (displayThread && recording.load(std::memory_order_acquire)) {
     int i = cycleCount.load(std::memory_order_relaxed);
     if (i < static_cast<int>(cycleAt.size())) {
       cycleAt[static_cast<std::size_t>(i)] = now();
       cycleCount.store(i + 1, std::memory_order_release);
     }
   }
-  __real__Z18platformPumpEventsv();
+  return result;
 }
 
 namespace {
