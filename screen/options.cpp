@@ -79,8 +79,8 @@ Options:
   --full-screen  start in full screen
   --power-save   let the game's busy waits rest the processor: reading the
                  keyboard waits up to 0.5 ms for a key when none is waiting.
-                 The waits stay loops, the title's colours cycle about 1.5 %
-                 slower, and the count-down's seconds still spin.
+                 The waits stay loops, the title's colours cycle up to about
+                 1.5 % slower, and the count-down's seconds still spin.
   -h, --help     show this help and exit
   --version      show the version and exit
 
