@@ -177,8 +177,9 @@ TEST(ReplayTool, ReadsTheScriptOnlyFromARegularFileOrAPipeOfAtMost16MiB) {
   auto padded = [](std::size_t size) {
     std::string script = "at 0.01 stop\n";
     script.reserve(size);
-    while (script.size() + 64 <= size) script += "#" + std::string(62, '-') + "\n";
-    script += "#" + std::string(size - script.size() - 2, '-') + "\n";
+    while (script.size() + 64 <= size) script.append("#").append(62, '-').append("\n");
+    std::size_t dashes = size - script.size() - 2;
+    script.append("#").append(dashes, '-').append("\n");
     return script;
   };
   constexpr std::size_t mebibyte = 1 << 20;

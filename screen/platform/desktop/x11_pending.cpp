@@ -2,7 +2,6 @@
 // connection four times (two system calls each time it looks), about as
 // much as a whole refresh of a few rows; most cycles nothing came.
 #include <SDL2/SDL_syswm.h>
-#include <poll.h>
 
 #include "screen/platform/desktop/sdl_window.h"
 
@@ -38,15 +37,14 @@ void* x11Display(SDL_Window* window) {
   return nullptr;
 }
 
-// Something is waiting: in Xlib's queue (XSync of the last put may have read
-// it), in SDL's own, or unread on the connection.
+// Something is waiting: in SDL's own queue, or for Xlib, whether already in
+// its queue, read by xcb meanwhile (the XSync of the last put reads events
+// that come with its reply) or unread on the connection; one read that does
+// not wait looks at all three.
 bool somethingWaiting(void* connection) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  auto* display = static_cast<Display*>(connection);
-  if (XEventsQueued(display, QueuedAlready) > 0) return true;
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
-  pollfd readable{ConnectionNumber(display), POLLIN, 0};
-  return poll(&readable, 1, 0) != 0;
+  return XEventsQueued(static_cast<Display*>(connection), QueuedAfterReading) > 0;
 #else
   (void)connection;
   return true;
