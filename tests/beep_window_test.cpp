@@ -7,7 +7,9 @@
 // platformPumpEvents, once per cycle, is timed.
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -40,8 +42,10 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 // cannot see: the library is not built with it.
 extern "C" const char* __tsan_default_suppressions() { return "race:libpulsecommon\nrace:libpulse.so\n"; }
 
-// platformPumpEvents by its mangled name, which is what the linker wraps.
-extern "C" void __real__Z18platformPumpEventsv();
+// The display thread is the one that makes the window, and each of its
+// sleeps ends a cycle: both C calls are wrapped at link time.
+extern "C" int __real_nanosleep(const timespec* duration, timespec* remaining);
+extern "C" SDL_Window* __real_SDL_CreateWindow(const char* title, int x, int y, int width, int height, Uint32 flags);
 
 namespace {
 
@@ -65,11 +69,25 @@ double longestCycleSeconds() {
 
 }  // namespace
 
-extern "C" void __wrap__Z18platformPumpEventsv() {
-  std::int64_t now = steadyNs();
-  std::int64_t last = lastCycleAt.exchange(now);
-  if (last && now - last > longestCycleNs.load()) longestCycleNs.store(now - last);
-  __real__Z18platformPumpEventsv();
+namespace {
+
+thread_local bool displayThread = false;
+
+}  // namespace
+
+extern "C" SDL_Window* __wrap_SDL_CreateWindow(const char* title, int x, int y, int width, int height, Uint32 flags) {
+  displayThread = true;
+  return __real_SDL_CreateWindow(title, x, y, width, height, flags);
+}
+
+extern "C" int __wrap_nanosleep(const timespec* duration, timespec* remaining) {
+  int result = __real_nanosleep(duration, remaining);
+  if (displayThread) {
+    std::int64_t now = steadyNs();
+    std::int64_t last = lastCycleAt.exchange(now);
+    if (last && now - last > longestCycleNs.load()) longestCycleNs.store(now - last);
+  }
+  return result;
 }
 
 namespace {
