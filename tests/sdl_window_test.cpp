@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -336,6 +337,136 @@ TEST_F(SdlWindow, FullScreenScalesByWholeFactorsAndComesBack) {
   ASSERT_TRUE(XGetWMNormalHints(display, window, &hints, &supplied));
   EXPECT_TRUE(hints.flags & PResizeInc);
   EXPECT_GT(hints.width_inc, screen.width);
+}
+
+// The root window's resources, as xrdb leaves them; null deletes them.
+void setResources(Display* display, const char* resources) {
+  Window root = DefaultRootWindow(display);
+  Atom property = XInternAtom(display, "RESOURCE_MANAGER", False);
+  if (resources) {
+    XChangeProperty(display, root, property, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources), static_cast<int>(std::strlen(resources)));
+  } else {
+    XDeleteProperty(display, root, property);
+  }
+  XSync(display, False);
+}
+
+std::optional<std::string> resourcesOf(Display* display) {
+  Atom type;
+  int format;
+  unsigned long count, remaining;
+  unsigned char* data = nullptr;
+  std::optional<std::string> text;
+  if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "RESOURCE_MANAGER", False), 0,
+                         1 << 20, False, XA_STRING, &type, &format, &count, &remaining, &data) == Success && data) {
+    text = std::string(reinterpret_cast<const char*>(data), count);
+  }
+  if (data) XFree(data);
+  return text;
+}
+
+struct ScaleCase {
+  const char* resources;  // the root window's RESOURCE_MANAGER, null for none
+  const char* gdkScale;   // GDK_SCALE, null for unset
+  int option;             // --scale, 0 for none
+  int expected;
+};
+
+// Xft.dpi / 96 rounded, or GDK_SCALE, or --scale over both: the client area
+// is 320 x 200 times it, held by the size hints, centred, and every pixel of
+// the picture a block of that size.
+TEST(SdlWindowScale, FollowsTheDesktopUnlessAsked) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server (DISPLAY unset)";
+  XInitThreads();
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  char* argv[] = {const_cast<char*>(programPath), nullptr};
+  startUpLayer(1, argv);
+  std::optional<std::string> resourcesBefore = resourcesOf(display);
+  const char* gdkScaleBefore = std::getenv("GDK_SCALE");
+  std::optional<std::string> keptGdkScale;
+  if (gdkScaleBefore) keptGdkScale = gdkScaleBefore;
+  Window root = DefaultRootWindow(display);
+  Size screen = windowSize(display, root);
+  bool managed = windowManagerRunning(display);
+
+  const ScaleCase cases[] = {
+      {nullptr, nullptr, 0, 1},
+      {"Xft.dpi:\t0\n", nullptr, 0, 1},
+      {"Xft.dpi:\t120\n", nullptr, 0, 1},
+      {"Xft.dpi:\t144\n", nullptr, 0, 2},
+      {"Xft.antialias:\t1\nXft.dpi:\t192\nXft.hinting:\t1\n", nullptr, 0, 2},
+      {"Xft.dpi:\t288\n", nullptr, 0, 3},
+      {"Xft.dpi:\t192\n", "3", 0, 3},
+      {nullptr, "not a number", 0, 1},
+      {"Xft.dpi:\t192\n", nullptr, 1, 1},
+      {nullptr, "2", 3, 3},
+  };
+  for (const ScaleCase& c : cases) {
+    SCOPED_TRACE(std::string("resources ") + (c.resources ? c.resources : "none") + ", GDK_SCALE " +
+                 (c.gdkScale ? c.gdkScale : "unset") + ", --scale " + std::to_string(c.option));
+    setResources(display, c.resources);
+    if (c.gdkScale) {
+      setenv("GDK_SCALE", c.gdkScale, 1);
+    } else {
+      unsetenv("GDK_SCALE");
+    }
+    layerOptions.scale = c.option;
+    setScreenMode(13);
+    ASSERT_NE(graphicsScreen, nullptr) << "the window did not open";
+    Window window = None;
+    ASSERT_TRUE(waitFor([&] {
+      window = findWindow(display, root, title);
+      return window != None && isViewable(display, window);
+    }));
+    int scale = c.expected;
+    Size size{320 * scale, 200 * scale};
+    EXPECT_TRUE(waitFor([&] { return windowSize(display, window) == size; }))
+        << windowSize(display, window).width << "x" << windowSize(display, window).height;
+    XSizeHints hints;
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(display, window, &hints, &supplied));
+    EXPECT_EQ((Size{hints.min_width, hints.min_height}), size);
+    EXPECT_EQ((Size{hints.base_width, hints.base_height}), size);
+    EXPECT_GT(hints.width_inc, screen.width);
+    if (!managed) {
+      int x = 0, y = 0;
+      Window child;
+      XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child);
+      EXPECT_EQ((Size{x, y}), (Size{(screen.width - size.width) / 2, (screen.height - size.height) / 2}));
+    }
+
+    setPaletteEntry(probeIndex, 0x3F2010);
+    {
+      DisplayGuard guard(displayLock);
+      for (int y = 50; y < 60; ++y) {
+        for (int x = 100; x < 140; ++x) graphicsScreen->frame[y * screenWidth + x] = probeIndex;
+      }
+      markRowsChanged(50, 59);
+    }
+    EXPECT_TRUE(waitFor([&] { return pixelAt(display, window, 100 * scale, 50 * scale) == probeColor; }));
+    EXPECT_EQ(pixelAt(display, window, 140 * scale - 1, 60 * scale - 1), probeColor);
+    EXPECT_EQ(pixelAt(display, window, 100 * scale - 1, 50 * scale), (Rgb{0, 0, 0}));
+    EXPECT_EQ(pixelAt(display, window, 100 * scale, 60 * scale), (Rgb{0, 0, 0}));
+
+    // A border dragged anyway springs back to the scaled size.
+    XResizeWindow(display, window, static_cast<unsigned>(size.width + 80), static_cast<unsigned>(size.height + 60));
+    XSync(display, False);
+    EXPECT_TRUE(waitFor([&] { return windowSize(display, window) == size; }));
+
+    setScreenMode(0);
+    EXPECT_TRUE(waitFor([&] { return findWindow(display, root, title) == None; }));
+  }
+
+  layerOptions.scale = 0;
+  setResources(display, resourcesBefore ? resourcesBefore->c_str() : nullptr);
+  if (keptGdkScale) {
+    setenv("GDK_SCALE", keptGdkScale->c_str(), 1);
+  } else {
+    unsetenv("GDK_SCALE");
+  }
+  XCloseDisplay(display);
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 // beeper's.
 #include <strings.h>
 
+#include <algorithm>
 #include <string>
 
 #include "screen/key_codes.h"
+#include "screen/options.h"
 #include "screen/platform.h"
 #include "screen/platform/desktop/sdl_beep.h"
 #include "screen/platform/desktop/sdl_window.h"
@@ -52,20 +54,60 @@ bool driverShowsSomething() {
   return false;
 }
 
+// Screen pixels per unit of SDL's window sizes: the output's scale on
+// Wayland (the window allows high density); 1 on X11, which counts pixels.
+int pixelDensity() {
+  int points = 0, pixels = 0, height = 0;
+  SDL_GetWindowSize(sdlWindow.window, &points, &height);
+  SDL_GetWindowSizeInPixels(sdlWindow.window, &pixels, &height);
+  return points > 0 ? std::max(1, pixels / points) : 1;
+}
+
+// The desktop's whole-number scale: X11's resources, or Wayland's output scale.
+int desktopScale() {
+  int x11 = x11DesktopScale(sdlWindow.window);
+  return x11 > 0 ? x11 : pixelDensity();
+}
+
+struct WindowSize {
+  int width, height;
+  bool operator==(const WindowSize&) const = default;
+};
+
+// The windowed size in SDL's units: the picture at sdlWindow.scale, in whole units.
+WindowSize windowedSize() {
+  int density = pixelDensity();
+  return {(screenWidth * sdlWindow.scale + density - 1) / density,
+          (screenHeight * sdlWindow.scale + density - 1) / density};
+}
+
+void holdBorder(bool keep) {
+  WindowSize size = windowedSize();
+  keepBorderFromResizing(sdlWindow.window, keep, size.width, size.height);
+}
+
 void switchFullScreen() {
   bool toFullScreen = !sdlWindow.fullScreen;
   if (toFullScreen && !fullScreenPossible(sdlWindow.window)) return;
   if (SDL_GetWindowFlags(sdlWindow.window) & SDL_WINDOW_MAXIMIZED) SDL_RestoreWindow(sdlWindow.window);
-  if (toFullScreen) keepBorderFromResizing(sdlWindow.window, false);
+  if (toFullScreen) holdBorder(false);
+  // A click on the title bar gives the keyboard to the decoration's surface,
+  // and weston takes it from there to nobody when full screen hides that
+  // surface. Decorations made anew leave it with the window.
+  if (toFullScreen && sdlWindow.wayland) {
+    SDL_SetWindowBordered(sdlWindow.window, SDL_FALSE);
+    SDL_SetWindowBordered(sdlWindow.window, SDL_TRUE);
+  }
   if (SDL_SetWindowFullscreen(sdlWindow.window, toFullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     SDL_SetWindowFullscreen(sdlWindow.window, sdlWindow.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    if (toFullScreen) keepBorderFromResizing(sdlWindow.window, true);
+    if (toFullScreen) holdBorder(true);
     return;
   }
   sdlWindow.fullScreen = toFullScreen;
   if (!toFullScreen) {
-    SDL_SetWindowSize(sdlWindow.window, screenWidth, screenHeight);
-    keepBorderFromResizing(sdlWindow.window, true);
+    WindowSize size = windowedSize();
+    SDL_SetWindowSize(sdlWindow.window, size.width, size.height);
+    holdBorder(true);
   }
   sdlWindow.repaintAll = true;
 }
@@ -83,13 +125,15 @@ void handleWindowEvent(const SDL_WindowEvent& event) {
       }
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_RESIZED: {
       // A window manager that ignores the size steps lets the border drag: it springs back.
-      if (!sdlWindow.fullScreen && (event.data1 != screenWidth || event.data2 != screenHeight)) {
-        SDL_SetWindowSize(sdlWindow.window, screenWidth, screenHeight);
+      WindowSize size = windowedSize();
+      if (!sdlWindow.fullScreen && !(WindowSize{event.data1, event.data2} == size)) {
+        SDL_SetWindowSize(sdlWindow.window, size.width, size.height);
       }
       sdlWindow.repaintAll = true;
       break;
+    }
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_RESTORED:
@@ -105,6 +149,7 @@ void pushEntries(const KeyEntries& entries) {
 }
 
 void destroyWindow() {
+  stopOwnBuffers();
   if (sdlWindow.window) SDL_DestroyWindow(sdlWindow.window);
   sdlWindow.window = nullptr;
   forgetWindowSurface();
@@ -136,39 +181,53 @@ bool platformOpenWindow(std::string_view title) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The screen saver is switched off for the window's lifetime below, not for SDL's.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  // The window surface on plain X11 (XShm): only the changed rows are
-  // converted and put, where a renderer would copy and present the whole
-  // window, and OpenGL on llvmpipe (Xvfb, no GPU) would miss the 10 ms period.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   chooseVideoDrivers();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 || !driverShowsSomething()) {
     quitVideo();
     return false;
   }
+  // The window surface on plain X11 (XShm): only the changed rows are
+  // converted and put, where a renderer would copy and present the whole
+  // window, and OpenGL on llvmpipe (Xvfb, no GPU) would miss the 10 ms period.
+  // Elsewhere the hint would leave no window surface at all.
+  if (strcasecmp(SDL_GetCurrentVideoDriver(), "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  sdlWindow.wayland = strcasecmp(SDL_GetCurrentVideoDriver(), "wayland") == 0;
   std::string name(title);
+  // Hidden until it has its size: the desktop's scale is known only once a window exists.
   sdlWindow.window = SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenWidth,
-                                   screenHeight, SDL_WINDOW_RESIZABLE);
-  if (!sdlWindow.window) {
+                                      screenHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+  if (sdlWindow.window) {
+    sdlWindow.scale = layerOptions.scale ? layerOptions.scale : desktopScale();
+    WindowSize size = windowedSize();
+    if (!(size == WindowSize{screenWidth, screenHeight})) {
+      SDL_SetWindowSize(sdlWindow.window, size.width, size.height);
+      SDL_SetWindowPosition(sdlWindow.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+    SDL_SetWindowMinimumSize(sdlWindow.window, size.width, size.height);
+    holdBorder(true);
+  } else {
     sdlWindow.window = SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenWidth,
-                                     screenHeight, SDL_WINDOW_FULLSCREEN_DESKTOP);
+                                        screenHeight, SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALLOW_HIGHDPI);
     sdlWindow.fullScreen = sdlWindow.window != nullptr;
+    if (sdlWindow.window) sdlWindow.scale = layerOptions.scale ? layerOptions.scale : desktopScale();
   }
   if (sdlWindow.window) {
-    SDL_SetWindowMinimumSize(sdlWindow.window, screenWidth, screenHeight);
-    if (!sdlWindow.fullScreen) keepBorderFromResizing(sdlWindow.window, true);
-    SDL_Surface* surface = SDL_GetWindowSurface(sdlWindow.window);
+    sdlWindow.ownBuffers = startOwnBuffers(sdlWindow.window);
+    SDL_Surface* surface = sdlWindow.ownBuffers ? nullptr : SDL_GetWindowSurface(sdlWindow.window);
     // 8-bit surfaces have a palette of their own; the X servers we meet are deeper.
-    if (!surface || surface->format->BytesPerPixel < 2) destroyWindow();
+    if (!sdlWindow.ownBuffers && (!surface || surface->format->BytesPerPixel < 2)) destroyWindow();
   }
   if (!sdlWindow.window) {
     quitVideo();
     return false;
   }
+  SDL_ShowWindow(sdlWindow.window);
   sdlWindow.screenSaverWasOn = SDL_IsScreenSaverEnabled();
   SDL_DisableScreenSaver();
   SDL_RaiseWindow(sdlWindow.window);
   SDL_SetWindowInputFocus(sdlWindow.window);
   openBeeper();
+  if (layerOptions.fullScreen && !sdlWindow.fullScreen) switchFullScreen();
   return true;
 }
 

@@ -4,6 +4,7 @@
 // thread, which owns this record.
 #include <SDL2/SDL.h>
 
+#include "screen/picture.h"
 #include "screen/platform/desktop/sdl_keys.h"
 
 struct SdlWindow {
@@ -12,6 +13,12 @@ struct SdlWindow {
   // The whole picture goes out again at the next refresh.
   bool repaintAll = true;
   bool screenSaverWasOn = true;
+  // Screen pixels per picture pixel, each way, while windowed.
+  int scale = 1;
+  // SDL's Wayland driver, where libdecor draws the title bar.
+  bool wayland = false;
+  // The picture goes into buffers of our own (Wayland), not the window surface.
+  bool ownBuffers = false;
   KeyTranslation keys;
 };
 
@@ -22,3 +29,11 @@ void forgetWindowSurface();
 
 // False when the event pump would find nothing (checked cheaply on X11).
 bool sdlEventsMayBeWaiting(SDL_Window* window);
+
+// Wayland: buffers of our own for the window's surface. False on another
+// video driver, or when the compositor offers no shared memory.
+bool startOwnBuffers(SDL_Window* window);
+// Lets go of them; before the window goes.
+void stopOwnBuffers();
+// platformShowRows into our own buffers.
+void showRowsInOwnBuffers(const FrameBuffer& frame, const Palette& palette, const RowFlags& changedRows);

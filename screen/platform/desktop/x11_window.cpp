@@ -2,10 +2,14 @@
 
 #include <SDL2/SDL_syswm.h>
 #if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #endif
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -63,6 +67,38 @@ int onDisplayLost(Display*) {
   // No exit handlers or static destructors: the game's thread is still running.
   _exit(1);
 }
+
+// The resources xrdb put on the root window, as they are now: Xlib's copy
+// (XResourceManagerString) is what they were when the connection opened.
+std::string currentResources(Display* display) {
+  Atom type;
+  int format;
+  unsigned long count, remaining;
+  unsigned char* data = nullptr;
+  std::string text;
+  if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "RESOURCE_MANAGER", False), 0,
+                         1 << 20, False, XA_STRING, &type, &format, &count, &remaining, &data) == Success &&
+      data && format == 8) {
+    text.assign(reinterpret_cast<const char*>(data), count);
+  }
+  if (data) XFree(data);
+  return text;
+}
+
+// Xft.dpi, or 0 when it is not set.
+double xftDpi(Display* display) {
+  std::string resources = currentResources(display);
+  if (resources.empty()) return 0;
+  XrmInitialize();
+  XrmDatabase database = XrmGetStringDatabase(resources.c_str());
+  if (!database) return 0;
+  char* type = nullptr;
+  XrmValue value{};
+  double dpi = 0;
+  if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) dpi = std::atof(value.addr);
+  XrmDestroyDatabase(database);
+  return dpi;
+}
 #endif
 
 }  // namespace
@@ -105,7 +141,7 @@ bool fullScreenPossible(SDL_Window* window) {
 #endif
 }
 
-void keepBorderFromResizing(SDL_Window* window, bool keep) {
+void keepBorderFromResizing(SDL_Window* window, bool keep, int width, int height) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -118,8 +154,8 @@ void keepBorderFromResizing(SDL_Window* window, bool keep) {
   if (keep) {
     constexpr int step = 30000;
     hints->flags |= PBaseSize | PResizeInc;
-    hints->base_width = screenWidth;
-    hints->base_height = screenHeight;
+    hints->base_width = width;
+    hints->base_height = height;
     hints->width_inc = step;
     hints->height_inc = step;
   } else {
@@ -131,5 +167,27 @@ void keepBorderFromResizing(SDL_Window* window, bool keep) {
 #else
   (void)window;
   (void)keep;
+  (void)width;
+  (void)height;
+#endif
+}
+
+int x11DesktopScale(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+  constexpr int largestScale = 16;
+  // As GTK reads it: a whole number; anything else leaves it unset.
+  if (const char* gdkScale = SDL_getenv("GDK_SCALE")) {
+    int scale = std::atoi(gdkScale);
+    if (scale >= 1) return std::min(scale, largestScale);
+  }
+  double dpi = xftDpi(info.info.x11.display);
+  if (!(dpi > 0)) dpi = 96;
+  return static_cast<int>(std::clamp(std::lround(dpi / 96), 1L, static_cast<long>(largestScale)));
+#else
+  (void)window;
+  return 0;
 #endif
 }

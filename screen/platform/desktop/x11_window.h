@@ -1,7 +1,8 @@
 #pragma once
 // What SDL leaves to us on X11: asking whether a window manager offers full
-// screen, holding the border with the window's size hints, and ending well
-// when the X server goes away. None does anything on another video driver.
+// screen, holding the border with the window's size hints, the desktop's
+// scale, and ending well when the X server goes away. None does anything
+// on another video driver.
 #include <SDL2/SDL.h>
 
 // On X11 full screen is the window manager's work; without one that offers
@@ -10,9 +11,14 @@ bool fullScreenPossible(SDL_Window* window);
 
 // The window is resizable only so that window managers offer a maximise
 // button. Size steps wider than any screen keep a dragged border from ever
-// reaching a size other than 320 x 200; lifted for full screen, where a
+// reaching a size other than width x height; lifted for full screen, where a
 // window manager would round the screen's size down by them.
-void keepBorderFromResizing(SDL_Window* window, bool keep);
+void keepBorderFromResizing(SDL_Window* window, bool keep, int width, int height);
+
+// The desktop's whole-number scale as X toolkits take it: GDK_SCALE when set,
+// else the Xft.dpi resource the server holds now divided by 96 and rounded
+// (no resource, or 0, counts as 96); at least 1. 0 off X11.
+int x11DesktopScale(SDL_Window* window);
 
 // From now on a lost X connection (the server ended, or killed our client)
 // gives the terminal back, says so in one line on standard error and ends
