@@ -3,10 +3,12 @@
 program in a tmux pane, its SDL2 window on a private Xvfb, real key events
 from xdotool, and what the window shows read back from screenshots.
 
-    acceptance.py --program P --probe X --glyphs G --check NAME [--artifacts DIR]
+    acceptance.py --program P --probe X --glyphs G --check NAME [--artifacts DIR] [--wayland]
 
 Each check starts its own X server (so lock keys and screen-saver settings
-of one check cannot leak into the next) and stops everything it started."""
+of one check cannot leak into the next) and stops everything it started.
+With --wayland the checks that apply run with the game as a native Wayland
+client of a nested weston, started inside that X server."""
 
 import argparse
 import os
@@ -17,8 +19,10 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (CheckFailed, Glyphs, Session, expect, programTitle, screenSize,  # noqa: E402
+from harness import (CheckFailed, Glyphs, Session, Shot, WestonSession, expect, programTitle,  # noqa: E402
                      waitFor)
+
+goldenDirectory = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden")
 
 titleText = "ULTIMATE PAPER PIGMENT SEPARATION"
 prompt = "PRESS ANY KEY TO START"
@@ -198,15 +202,25 @@ def expectConsoleRestored(session):
 # --- the checks ---------------------------------------------------------------
 
 def checkWindow(session):
-    """Client area 320 x 200, titled after the program, centred on the screen."""
-    session.launch()
+    """Client area 320 x 200, titled after the program, centred on the screen
+    (on Wayland the compositor places it; an X server beside it is not taken
+    when SDL_VIDEODRIVER asks for Wayland)."""
+    if session.kind == "wayland":
+        session.launch(environment=session.gameEnvironment().replace("-u DISPLAY", f"DISPLAY={session.display}")
+                       + " SDL_VIDEODRIVER=wayland")
+    else:
+        session.launch()
     waitForTitle(session)
     x, y, width, height = session.geometry()
     expect((width, height) == (320, 200), f"client area {width} x {height}")
-    expected = ((screenSize[0] - 320) // 2, (screenSize[1] - 200) // 2)
-    expect((x, y) == expected, f"client area at {(x, y)}, centred would be {expected}")
-    names = session.x(["xprop", "-id", str(session.window), "WM_NAME", "_NET_WM_NAME"])
-    expect(names.count(f'"{programTitle}"') == 2, f"window names: {names}")
+    if session.placesWindows:
+        expected = ((session.screenSize[0] - 320) // 2, (session.screenSize[1] - 200) // 2)
+        expect((x, y) == expected, f"client area at {(x, y)}, centred would be {expected}")
+        expect(session.windowTitles() == [programTitle] * 2, f"window names: {session.windowTitles()}")
+    else:
+        expect(session.windowTitles() == [programTitle], f"window title: {session.windowTitles()}")
+        onX = session.x(["xdotool", "search", "--name", f"^{programTitle}$"], check=False).split()
+        expect(not onX, f"the game opened an X window as well: {onX}")
 
 
 def checkTitle(session):
@@ -349,62 +363,120 @@ def checkClose(session):
 
 def checkFullScreen(session):
     """Alt+Enter and the maximise button go full screen, scaled by a whole
-    factor and centred; Alt+Enter comes back; the picture survives."""
+    factor and centred; Alt+Enter comes back; the picture survives; keys
+    still arrive after a click on the title bar."""
     session.launch()
     session.focus()
     menu = toMenu(session)
-    factor = min(screenSize[0] // 320, screenSize[1] // 200)
-    left, top = (screenSize[0] - 320 * factor) // 2, (screenSize[1] - 200 * factor) // 2
-    expected = menu.scaled(factor)
-
-    def fullScreenShown():
-        root = session.shot(root=True)
-        inside = root.crop(left, top, 320 * factor, 200 * factor)
-        black = bytes(3 * screenSize[0])
-        bars = all(root.rows[y] == black for y in list(range(top)) + list(range(top + 200 * factor, root.height)))
-        sides = all(row[:3 * left] == black[:3 * left] and row[3 * (left + 320 * factor):] == black[:3 * left]
-                    for row in root.rows[top:top + 200 * factor])
-        return root if inside.rows == expected.rows and bars and sides else None
 
     def windowShown():
         x, y, width, height = session.geometry()
         return (width, height) == (320, 200) and session.shot().rows == menu.rows
 
-    def expectFullScreen(how):
-        shown = waitOrDump(session, f"full screen after {how}", fullScreenShown, timeout=15, interval=0.3,
-                           root=True, explain=lambda shot: f"geometry {session.geometry()}")
-        session.keep(shown, "full-screen")
-
     session.key("alt+Return")
-    expectFullScreen("Alt+Enter")
+    expectFullScreen(session, menu, "Alt+Enter")
     session.key("alt+Return")
     waitFor("the 320 x 200 window after Alt+Enter", windowShown, timeout=15, interval=0.3)
 
-    clickMaximise(session)
-    expectFullScreen("the maximise button")
+    session.clickMaximise()
+    expectFullScreen(session, menu, "the maximise button")
+    session.key("alt+Return")
+    waitFor("the 320 x 200 window after Alt+Enter", windowShown, timeout=15, interval=0.3)
+
+    # A click on the title bar keeps the keyboard with the game, in full screen too.
+    session.clickTitleBar()
+    session.key("alt+Return")
+    expectFullScreen(session, menu, "a click on the title bar and Alt+Enter")
     session.key("alt+Return")
     waitFor("the 320 x 200 window after Alt+Enter", windowShown, timeout=15, interval=0.3)
     expect(session.running(), "the program ended")
 
 
-def frameExtents(session):
-    out = session.x(["xprop", "-id", str(session.window), "_NET_FRAME_EXTENTS"])
-    values = [int(v) for v in re.findall(r"\d+", out.split("=", 1)[1])] if "=" in out else []
-    expect(len(values) == 4, f"no frame extents: {out!r}")
-    return values  # left, right, top, bottom
+def fullScreenShows(session, picture):
+    """A probe: the whole screen when it shows the picture scaled by the
+    largest whole factor that fits, centred on black."""
+    width, height = session.screenSize
+    factor = min(width // 320, height // 200)
+    left, top = (width - 320 * factor) // 2, (height - 200 * factor) // 2
+    expected = picture.scaled(factor)
+
+    def probe():
+        root = session.withoutPointer(session.shot(root=True))
+        inside = root.crop(left, top, 320 * factor, 200 * factor)
+        black = bytes(3 * width)
+        bars = all(root.rows[y] == black for y in list(range(top)) + list(range(top + 200 * factor, root.height)))
+        sides = all(row[:3 * left] == black[:3 * left] and row[3 * (left + 320 * factor):] == black[:3 * left]
+                    for row in root.rows[top:top + 200 * factor])
+        return root if inside.rows == expected.rows and bars and sides else None
+    return probe
 
 
-def clickMaximise(session):
-    """Clicks the maximise button of openbox's title bar. Its default layout
-    puts iconify, maximise and close at the right end, each a square of the
-    title bar's height less the padding."""
+def expectFullScreen(session, picture, how):
+    shown = waitOrDump(session, f"full screen after {how}", fullScreenShows(session, picture), timeout=15,
+                       interval=0.3, root=True, explain=lambda shot: f"geometry {session.geometry()}")
+    session.keep(shown, "full-screen")
+
+
+def checkStartFullScreen(session):
+    """--full-screen starts in full screen, and Alt+Enter gives the window."""
+    session.launch(arguments=["--full-screen"])
+    session.focus()
+    menu = goldenPicture("menu")
+    screen = session.screenSize
+    waitFor("the window to fill the screen", lambda: session.geometry()[2:] == screen, timeout=20, interval=0.2)
+    session.key("space")
+    expectFullScreen(session, menu, "--full-screen")
+    session.key("alt+Return")
+    waitOrDump(session, "the 320 x 200 window after Alt+Enter",
+               lambda: session.geometry()[2:] == (320, 200) and session.shot().rows == menu.rows, timeout=15,
+               interval=0.3)
+
+
+def goldenPicture(name):
+    """One of the pictures the replay tool makes of the game's screens, at 1:1."""
+    return Shot.fromIndexedPng(os.path.join(goldenDirectory, f"{name}.png"))
+
+
+def expectScaledMenu(session, factor, arguments=()):
+    """The window is 320 x 200 times factor, every factor x factor block of it
+    one colour, and the menu in it the menu's picture at 1:1."""
+    session.launch(arguments=arguments)
+    session.focus()
+    menu = goldenPicture("menu")
+    waitOrDump(session, "the title screen", lambda: titleColorStart(session, session.shot().reduced(factor)[0]),
+               timeout=30)
+    session.key("space")
+
+    def menuShown():
+        shot = session.shot()
+        small, mixed = shot.reduced(factor)
+        return shot if (shot.width, shot.height) == (320 * factor, 200 * factor) and mixed is None and \
+            small.rows == menu.rows else None
+
+    def explain(shot):
+        small, mixed = shot.reduced(factor)
+        differing = [y for y in range(min(small.height, 200)) if small.rows[y] != menu.rows[y]]
+        return (f"window {shot.width} x {shot.height}, first block of two colours at {mixed}, rows unlike the "
+                f"menu's picture: {differing[:10]}\n" + screenDump(session, small))
+    session.keep(waitOrDump(session, f"the menu at scale {factor}", menuShown, explain=explain), "menu-scaled")
     x, y, width, height = session.geometry()
-    left, right, top, bottom = frameExtents(session)
-    frameRight, titleMiddle = x + width + right, y - top // 2 - 1
-    # The close button is the rightmost square; maximise sits left of it.
-    button = top - 6
-    session.x(["xdotool", "mousemove", str(frameRight - 4 - button - 2 - button // 2), str(titleMiddle),
-               "click", "1"])
+    expect((width, height) == (320 * factor, 200 * factor), f"client area {width} x {height}")
+    if session.placesWindows:
+        expected = ((session.screenSize[0] - width) // 2, (session.screenSize[1] - height) // 2)
+        expect((x, y) == expected, f"client area at {(x, y)}, centred would be {expected}")
+    session.key("Escape")
+    expect(session.waitForExit() == 0, f"exit status {session.exitStatus()}")
+
+
+def checkHighDensity(session):
+    """On a 2 x desktop (Xft.dpi 192, or a Wayland output of scale 2) the
+    window is 640 x 400, each pixel of the picture a 2 x 2 block."""
+    expectScaledMenu(session, 2)
+
+
+def checkScaleOption(session):
+    """--scale 3 gives 960 x 600, over the desktop's own scale of 2."""
+    expectScaledMenu(session, 3, ["--scale", "3"])
 
 
 def checkModifiersAndKeypad(session):
@@ -470,12 +542,12 @@ def checkSaverAndDecorations(session):
     out = session.x(["xprop", "-id", str(session.window), "_NET_WM_ALLOWED_ACTIONS", "WM_NORMAL_HINTS"])
     for action in ("MINIMIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "CLOSE"):
         expect(f"_NET_WM_ACTION_{action}" in out, f"no {action} among the window's actions:\n{out}")
-    left, right, top, bottom = frameExtents(session)
+    left, right, top, bottom = session.frameExtents()
     expect(top > max(left, right, bottom), f"no title bar: frame extents {left, right, top, bottom}")
     x, y, width, height = session.geometry()
     frameLeft, frameTop = x - left, y - top
     frameWidth = width + left + right
-    expect(abs(frameLeft - (screenSize[0] - frameWidth) // 2) <= 1, f"the frame is not centred: x = {frameLeft}")
+    expect(abs(frameLeft - (session.screenSize[0] - frameWidth) // 2) <= 1, f"the frame is not centred: x = {frameLeft}")
     # Drag the frame's bottom right corner outwards in steps, watching every
     # size the window is given meanwhile.
     corner = (x + width + right - 1, y + height + bottom - 1)
@@ -533,22 +605,36 @@ def checkServerLost(session):
     expectDisplayLost(session, output)
 
 
+class Check:
+    """How a check is run: under openbox (X11), whether it applies on
+    Wayland, and the desktop's scale."""
+
+    def __init__(self, function, windowManager=False, wayland=True, desktopScale=1):
+        self.function, self.windowManager = function, windowManager
+        self.wayland, self.desktopScale = wayland, desktopScale
+
+
 checks = {
-    "window": (checkWindow, False),
-    "title": (checkTitle, False),
-    "menu": (checkMenu, False),
-    "run": (checkRun, False),
-    "pause": (checkPause, False),
-    "quit-menu": (checkQuitMenu, False),
-    "quit-run": (checkQuitRun, False),
-    "quit-redirected": (checkQuitRedirected, False),
-    "close": (checkClose, False),
-    "full-screen": (checkFullScreen, True),
-    "keys": (checkModifiersAndKeypad, False),
-    "typed-ahead": (checkTypedAhead, False),
-    "saver-and-frame": (checkSaverAndDecorations, True),
-    "display-lost": (checkDisplayLost, False),
-    "server-lost": (checkServerLost, False),
+    "window": Check(checkWindow),
+    "title": Check(checkTitle),
+    "menu": Check(checkMenu),
+    "run": Check(checkRun),
+    "pause": Check(checkPause),
+    "quit-menu": Check(checkQuitMenu),
+    "quit-run": Check(checkQuitRun),
+    "quit-redirected": Check(checkQuitRedirected),
+    "close": Check(checkClose),
+    "full-screen": Check(checkFullScreen, windowManager=True),
+    "start-full-screen": Check(checkStartFullScreen, windowManager=True),
+    "keys": Check(checkModifiersAndKeypad),
+    "typed-ahead": Check(checkTypedAhead),
+    # The screen saver through X, openbox's frame and its size hints: X11's alone.
+    "saver-and-frame": Check(checkSaverAndDecorations, windowManager=True, wayland=False),
+    "high-density": Check(checkHighDensity, desktopScale=2),
+    "scale-option": Check(checkScaleOption, desktopScale=2),
+    # Ways of losing the X server, which a Wayland client does not use.
+    "display-lost": Check(checkDisplayLost, wayland=False),
+    "server-lost": Check(checkServerLost, wayland=False),
 }
 
 
@@ -560,6 +646,8 @@ def displayRange(text):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--list", action="store_true", help="print the checks' names and stop")
+    parser.add_argument("--wayland", action="store_true",
+                        help="the game on a nested weston; --list names the checks that apply there")
     parser.add_argument("--program")
     parser.add_argument("--probe")
     parser.add_argument("--glyphs", help="the glyph dump program")
@@ -568,8 +656,9 @@ def main():
     parser.add_argument("--displays", default=os.environ.get("PIGMENT_ACCEPT_DISPLAYS", "93-96"),
                         help="X display numbers to choose a free one from")
     args = parser.parse_args()
+    applying = [name for name, check in checks.items() if check.wayland or not args.wayland]
     if args.list:
-        print("\n".join(checks))
+        print("\n".join(applying))
         return 0
     if not (args.program and args.probe and args.glyphs):
         parser.error("--program, --probe and --glyphs are needed to run checks")
@@ -577,15 +666,21 @@ def main():
     # SIGTERM (ctest's timeout) unwinds like a failure, so the servers go too.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(3))
     failed = 0
-    for name in args.check or list(checks):
-        function, windowManager = checks[name]
-        session = Session(os.path.abspath(args.program), os.path.abspath(args.probe), glyphs,
-                          os.path.join(os.path.abspath(args.artifacts), name), displayRange(args.displays),
-                          windowManager)
+    for name in args.check or applying:
+        check = checks[name]
+        if name not in applying:
+            print(f"FAIL {name}: does not apply on Wayland", flush=True)
+            failed += 1
+            continue
+        kind = WestonSession if args.wayland else Session
+        session = kind(os.path.abspath(args.program), os.path.abspath(args.probe), glyphs,
+                       os.path.join(os.path.abspath(args.artifacts), ("wayland-" if args.wayland else "") + name),
+                       displayRange(args.displays), windowManager=check.windowManager and not args.wayland,
+                       desktopScale=check.desktopScale)
         began = time.monotonic()
         try:
             session.start()
-            function(session)
+            check.function(session)
             print(f"PASS {name} ({time.monotonic() - began:.1f} s)", flush=True)
         except CheckFailed as failure:
             failed += 1

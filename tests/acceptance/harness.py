@@ -1,13 +1,15 @@
 """The machinery of the acceptance suite: a private X server (and window
-manager), a private tmux server standing for the player's console, the game
-running in a pane of it, screenshots read as palette indexes and text cells,
-and real key events. Everything started here is stopped in close(), also when
-a check fails or the suite is killed."""
+manager), or a nested Wayland compositor inside one, a private tmux server
+standing for the player's console, the game running in a pane of it,
+screenshots read as palette indexes and text cells, and real key events.
+Everything started here is stopped in close(), also when a check fails or the
+suite is killed."""
 
 import os
 import re
 import shutil
 import signal
+import socket
 import struct
 import subprocess
 import tempfile
@@ -81,6 +83,64 @@ class Shot:
             wide = b"".join(row[i:i + 3] * factor for i in range(0, len(row), 3))
             rows += [wide] * factor
         return Shot(self.width * factor, self.height * factor, rows)
+
+    def reduced(self, factor):
+        """The picture one pixel per factor x factor block, and where the first
+        block that is not all one colour is (None when every one is)."""
+        width, height = self.width // factor, self.height // factor
+        rows, mixed = [], None
+        for y in range(height):
+            row = self.rows[y * factor]
+            small = b"".join(row[3 * factor * x:3 * factor * x + 3] for x in range(width))
+            rows.append(small)
+            if mixed is None:
+                wide = b"".join(small[i:i + 3] * factor for i in range(0, len(small), 3))
+                for k in range(factor):
+                    line = self.rows[y * factor + k]
+                    if line != wide:
+                        x = next(i for i in range(0, len(wide), 3) if line[i:i + 3] != wide[i:i + 3]) // 3
+                        mixed = (x // factor, y)
+                        break
+        return Shot(width, height, rows), mixed
+
+    @staticmethod
+    def fromIndexedPng(path):
+        """An 8-bit indexed PNG (the golden pictures) as RGB rows."""
+        with open(path, "rb") as f:
+            data = f.read()
+        expect(data[:8] == b"\x89PNG\r\n\x1a\n", f"{path} is no PNG")
+        at, palette, packed = 8, b"", b""
+        while at < len(data):
+            length, kind = struct.unpack(">I4s", data[at:at + 8])
+            body = data[at + 8:at + 8 + length]
+            if kind == b"IHDR":
+                width, height, depth, colorType, _, _, interlace = struct.unpack(">IIBBBBB", body)
+                expect((depth, colorType, interlace) == (8, 3, 0), f"{path} is not 8-bit indexed")
+            elif kind == b"PLTE":
+                palette = body
+            elif kind == b"IDAT":
+                packed += body
+            at += 12 + length
+        raw, rows, previous = zlib.decompress(packed), [], bytes(width)
+        for y in range(height):
+            kind, line = raw[y * (width + 1)], bytearray(raw[y * (width + 1) + 1:(y + 1) * (width + 1)])
+            for x in range(width):
+                left, up = line[x - 1] if x else 0, previous[x]
+                upLeft = previous[x - 1] if x else 0
+                if kind == 1:
+                    line[x] = (line[x] + left) & 255
+                elif kind == 2:
+                    line[x] = (line[x] + up) & 255
+                elif kind == 3:
+                    line[x] = (line[x] + (left + up) // 2) & 255
+                elif kind == 4:
+                    estimate = left + up - upLeft
+                    near = min((abs(estimate - left), 0, left), (abs(estimate - up), 1, up),
+                               (abs(estimate - upLeft), 2, upLeft))[2]
+                    line[x] = (line[x] + near) & 255
+            previous = bytes(line)
+            rows.append(b"".join(palette[3 * i:3 * i + 3] for i in line))
+        return Shot(width, height, rows)
 
     def savePng(self, path):
         raw = b"".join(b"\0" + row for row in self.rows)
@@ -156,12 +216,19 @@ def alive(pid):
 
 
 class Session:
-    """One X server, optionally openbox, one tmux server, and the game."""
+    """One X server, optionally openbox, one tmux server, and the game in an
+    X11 window. desktopScale 2 stands for a high-density desktop (Xft.dpi 192)."""
 
-    def __init__(self, program, probe, glyphs, artifacts, displays, windowManager=False):
+    kind = "x11"
+    # Whether the game's window goes where the game asks (centred).
+    placesWindows = True
+
+    def __init__(self, program, probe, glyphs, artifacts, displays, windowManager=False, desktopScale=1):
         self.program, self.probe, self.glyphs = program, probe, glyphs
         self.artifacts, self.displays = artifacts, displays
         self.windowManager = windowManager
+        self.desktopScale = desktopScale
+        self.screenSize = screenSize
         self.work = tempfile.mkdtemp(prefix="pigment-accept-")
         self.tmuxSocket = f"pigment-accept-{os.getpid()}"
         self.xvfb = self.openbox = None
@@ -174,21 +241,26 @@ class Session:
     # --- servers -------------------------------------------------------------
 
     def start(self):
-        self._startXvfb()
+        self._startXvfb(self.screenSize)
         self.env = dict(os.environ, DISPLAY=self.display)
         # A session bus would take the screen-saver inhibition away from X.
         self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        self.env.pop("WAYLAND_DISPLAY", None)
+        if self.desktopScale != 1:
+            # What a desktop's display settings leave for X toolkits.
+            subprocess.run(["xrdb", "-merge"], input=f"Xft.dpi: {96 * self.desktopScale}\n", env=self.env,
+                           text=True, check=True, timeout=20)
         if self.windowManager:
             self._startOpenbox()
         return self
 
-    def _startXvfb(self):
+    def _startXvfb(self, size):
         for number in self.displays:
             if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
                 continue
             readEnd, writeEnd = os.pipe()
             process = subprocess.Popen(
-                ["Xvfb", f":{number}", "-screen", "0", f"{screenSize[0]}x{screenSize[1]}x24",
+                ["Xvfb", f":{number}", "-screen", "0", f"{size[0]}x{size[1]}x24",
                  "-nolisten", "tcp", "-noreset", "-displayfd", str(writeEnd)],
                 pass_fds=(writeEnd,), stdout=self.log, stderr=self.log, start_new_session=True)
             os.close(writeEnd)
@@ -197,7 +269,7 @@ class Session:
             with os.fdopen(readEnd) as ready:
                 answer = ready.readline().strip()
             if answer == str(number):
-                self.xvfb, self.display = process, f":{number}"
+                self.xvfb, self.display, self.displayNumber = process, f":{number}", number
                 return
             process.wait()
         raise CheckFailed(f"no free X display among {self.displays}")
@@ -220,29 +292,34 @@ class Session:
 
     # --- the game --------------------------------------------------------------
 
-    def launch(self, redirect=None, before=""):
+    def gameEnvironment(self):
+        """What the pane's env command sets and unsets for the game."""
+        return f"DISPLAY={self.display} SDL_VIDEODRIVER=x11"
+
+    def launch(self, redirect=None, before="", arguments=(), environment=None):
         """Starts the game in a tmux pane of 100 x 40, as a player would from a
         shell; the pane's shell records the exit status and prints MARK after."""
         self.statusFile = os.path.join(self.work, "status")
         script = os.path.join(self.work, "play.sh")
         target = f' >"{redirect}" 2>&1' if redirect else ""
+        words = "".join(f" '{a}'" for a in arguments)
         with open(script, "w") as f:
             f.write(f"printf '{before}'\n"
-                    f"'{self.program}'{target}\n"
+                    f"'{self.program}'{words}{target}\n"
                     f"echo $? >'{self.statusFile}.part' && mv '{self.statusFile}.part' '{self.statusFile}'\n"
                     "printf MARK\nexec sleep 3600\n")
         # Sanitizer builds: leave to LeakSanitizer what the libraries keep.
         suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
         leakOptions = ":".join(filter(None, [os.environ.get("LSAN_OPTIONS"),
                                              f"suppressions={suppressions}:print_suppressions=0"]))
-        environment = f"DISPLAY={self.display} SDL_VIDEODRIVER=x11 LSAN_OPTIONS='{leakOptions}'"
+        assignments = f"{environment or self.gameEnvironment()} LSAN_OPTIONS='{leakOptions}'"
         self.tmux("new-session", "-d", "-x", "100", "-y", "40", "-s", "player",
-                  f"env -u DBUS_SESSION_BUS_ADDRESS {environment} sh '{script}'")
+                  f"env -u DBUS_SESSION_BUS_ADDRESS -u WAYLAND_DISPLAY {assignments} sh '{script}'")
         self.tmuxStarted = True
         shell = int(waitFor("the tmux pane", lambda: self.tmux("display", "-p", "-t", "player",
                                                                 "#{pane_pid}").strip()))
         self.gamePid = waitFor("the game's process", lambda: (childrenOf(shell) or [None])[0])
-        self.window = int(waitFor("the game's window", self._findWindow, timeout=30))
+        self.window = waitFor("the game's window", self._findWindow, timeout=30)
         return self.window
 
     def _findWindow(self):
@@ -250,7 +327,7 @@ class Session:
             raise CheckFailed(f"the game ended before its window showed: {self.paneText()!r}")
         out = self.x(["xdotool", "search", "--onlyvisible", "--name", f"^{programTitle}$"],
                      check=False, timeout=10)
-        return out.split()[0] if out.split() else None
+        return int(out.split()[0]) if out.split() else None
 
     def windowExists(self):
         return self.window is not None and subprocess.run(
@@ -279,6 +356,10 @@ class Session:
 
     # --- looking -------------------------------------------------------------
 
+    def withoutPointer(self, shot):
+        """The screen as the game shows it: an X screenshot has no pointer in it."""
+        return shot
+
     def shot(self, root=False):
         target = ["-root"] if root else ["-id", str(self.window)]
         result = subprocess.run(["xwd", "-silent", *target], env=self.env, capture_output=True, timeout=20)
@@ -298,10 +379,38 @@ class Session:
         return self.glyphs.row(shot, row)
 
     def geometry(self):
-        """The client area's position on the screen and its size."""
+        """The client area's position on the screen and its size, in pixels."""
         info = self.x(["xwininfo", "-id", str(self.window)])
         value = {k: int(v) for k, v in re.findall(r"(Absolute upper-left [XY]|Width|Height):\s+(-?\d+)", info)}
         return (value["Absolute upper-left X"], value["Absolute upper-left Y"], value["Width"], value["Height"])
+
+    def windowTitles(self):
+        """The names the window carries."""
+        out = self.x(["xprop", "-id", str(self.window), "WM_NAME", "_NET_WM_NAME"])
+        return re.findall(r'= "(.*)"', out)
+
+    def frameExtents(self):
+        out = self.x(["xprop", "-id", str(self.window), "_NET_FRAME_EXTENTS"])
+        values = [int(v) for v in re.findall(r"\d+", out.split("=", 1)[1])] if "=" in out else []
+        expect(len(values) == 4, f"no frame extents: {out!r}")
+        return values  # left, right, top, bottom
+
+    def clickMaximise(self):
+        """Clicks the maximise button of openbox's title bar. Its default layout
+        puts iconify, maximise and close at the right end, each a square of the
+        title bar's height less the padding."""
+        x, y, width, height = self.geometry()
+        left, right, top, bottom = self.frameExtents()
+        frameRight, titleMiddle = x + width + right, y - top // 2 - 1
+        # The close button is the rightmost square; maximise sits left of it.
+        button = top - 6
+        self.x(["xdotool", "mousemove", str(frameRight - 4 - button - 2 - button // 2), str(titleMiddle),
+                "click", "1"])
+
+    def clickTitleBar(self):
+        x, y, width, height = self.geometry()
+        top = self.frameExtents()[2]
+        self.x(["xdotool", "mousemove", str(x + width // 2), str(y - top // 2 - 1), "click", "1"])
 
     # --- typing --------------------------------------------------------------
 
@@ -346,13 +455,200 @@ class Session:
                 os.unlink(os.path.join(socketDirectory, self.tmuxSocket))
             except OSError:
                 pass
-        for process in (self.openbox, self.xvfb):
-            if process and process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+        self._stopServers()
         self.log.close()
         shutil.rmtree(self.work, ignore_errors=True)
+
+    def _stopServers(self):
+        for process in (self.openbox, self.xvfb):
+            stop(process)
+
+
+def stop(process):
+    if process and process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+westonConfig = """[core]
+idle-time=0
+
+[shell]
+panel-position=none
+background-color=0xff000000
+animation=none
+close-animation=none
+startup-animation=none
+focus-animation=none
+
+[keyboard]
+repeat-delay=660
+repeat-rate=25
+
+[output]
+name=screen0
+scale={scale}
+"""
+
+
+class WestonSession(Session):
+    """The game as a native Wayland client of a nested weston: weston's X11
+    backend shows its output as one window of the private Xvfb, which gives
+    it a seat and keys by XTEST. desktopScale is the output's scale.
+
+    The window is found in weston's scene graph (weston-debug); screenshots
+    are of weston's output; coordinates are its pixels. Weston places new
+    windows where it likes, and its idle blanking and animations are off."""
+
+    kind = "wayland"
+    placesWindows = False
+
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, **kwargs)
+        # weston's output in logical pixels, and in pixels.
+        self.logicalSize = screenSize
+        self.screenSize = (screenSize[0] * self.desktopScale, screenSize[1] * self.desktopScale)
+        self.weston = None
+        self.runtime = os.path.join(self.work, "runtime")
+        os.mkdir(self.runtime, 0o700)
+
+    def start(self):
+        # A margin round weston's window, for the pointer to leave it.
+        self._startXvfb((self.screenSize[0] + 64, self.screenSize[1] + 64))
+        self.env = dict(os.environ, DISPLAY=self.display)
+        for name in ("DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY"):
+            self.env.pop(name, None)
+        self.socketName = f"pigment-wl-{self.displayNumber}"
+        config = os.path.join(self.runtime, "weston.ini")
+        with open(config, "w") as f:
+            f.write(westonConfig.format(scale=self.desktopScale))
+        # weston's systemd-notify module says READY=1 once its socket listens.
+        notifyPath = os.path.join(self.runtime, "notify")
+        notify = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
+        try:
+            notify.bind(notifyPath)
+            notify.settimeout(20)
+            self.weston = subprocess.Popen(
+                ["weston", "--backend=x11-backend.so", "--use-pixman", f"--socket={self.socketName}",
+                 f"--width={self.logicalSize[0]}", f"--height={self.logicalSize[1]}", f"--config={config}",
+                 "--modules=systemd-notify.so", "--debug"],
+                env=dict(self.env, XDG_RUNTIME_DIR=self.runtime, NOTIFY_SOCKET=notifyPath),
+                stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log, start_new_session=True)
+            try:
+                message = notify.recv(256)
+            except socket.timeout:
+                message = b"nothing"
+        finally:
+            notify.close()
+        expect(message == b"READY=1", f"weston did not start: it said {message!r}")
+        self.westonWindow = waitFor("weston's window", lambda: self.x(
+            ["xdotool", "search", "--class", "Weston"], check=False).split()[:1])[0]
+        self.wakePointer()
+        return self
+
+    def wakePointer(self):
+        """weston's X11 backend ignores the pointer until it has entered its
+        window, and Xvfb starts it inside: out once, then back in."""
+        width, height = self.screenSize
+        self.x(["xdotool", "mousemove", str(width + 32), str(height + 32)])
+        self.parkPointer()
+
+    def parkPointer(self):
+        """Keys go to weston's window while the X pointer is in it, and weston
+        draws its cursor there: the far corner is the spot a picture covers last."""
+        width, height = self.screenSize
+        self.x(["xdotool", "mousemove", str(width - 1), str(height - 1)])
+
+    def gameEnvironment(self):
+        # A Wayland desktop with no X server for the game: SDL must pick Wayland itself.
+        return f"-u DISPLAY WAYLAND_DISPLAY={self.socketName} XDG_RUNTIME_DIR={self.runtime}"
+
+    def waylandEnvironment(self):
+        return dict(self.env, WAYLAND_DISPLAY=self.socketName, XDG_RUNTIME_DIR=self.runtime)
+
+    def sceneGraph(self):
+        result = subprocess.run(["weston-debug", "scene-graph"], env=self.waylandEnvironment(),
+                                capture_output=True, text=True, timeout=20)
+        return result.stdout
+
+    def toplevels(self):
+        """The top-level windows weston shows: (pid, title, x, y, width, height),
+        in its output's logical pixels."""
+        found = []
+        pattern = (r"role xdg_toplevel, PID (\d+),[^\n]*top-level window '(.*)' of [^\n]*\n"
+                   r"\s*position: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)")
+        for pid, title, x0, y0, x1, y1 in re.findall(pattern, self.sceneGraph()):
+            x0, y0, x1, y1 = map(int, (x0, y0, x1, y1))
+            found.append((int(pid), title, x0, y0, x1 - x0, y1 - y0))
+        return found
+
+    def _gameToplevel(self):
+        return next((t for t in self.toplevels() if t[0] == self.gamePid), None)
+
+    def _findWindow(self):
+        if not alive(self.gamePid):
+            raise CheckFailed(f"the game ended before its window showed: {self.paneText()!r}")
+        return "wayland" if self._gameToplevel() else None
+
+    def windowExists(self):
+        return self._gameToplevel() is not None
+
+    def geometry(self):
+        toplevel = self._gameToplevel()
+        expect(toplevel is not None, "the game's window is not among weston's")
+        return tuple(v * self.desktopScale for v in toplevel[2:])
+
+    def windowTitles(self):
+        toplevel = self._gameToplevel()
+        return [toplevel[1]] if toplevel else []
+
+    def shot(self, root=False):
+        result = subprocess.run(["xwd", "-silent", "-id", self.westonWindow], env=self.env, capture_output=True,
+                                timeout=20)
+        if result.returncode != 0:
+            raise CheckFailed(f"xwd failed: {result.stderr.decode().strip()}")
+        output = Shot.fromXwd(result.stdout)
+        return output if root else output.crop(*self.geometry())
+
+    def withoutPointer(self, shot):
+        """weston draws its pointer into its output, where it was parked: the
+        few pixels of the arrow there are made black."""
+        width, height = self.screenSize
+        rows = list(shot.rows)
+        corner = 8 * self.desktopScale
+        for y in range(height - corner, height):
+            rows[y] = rows[y][:3 * (width - corner)] + bytes(3 * corner)
+        return Shot(shot.width, shot.height, rows)
+
+    def clickTitleButton(self, fromRight):
+        """Clicks a button of the title bar that libdecor draws above the
+        window: their centres are 12 logical pixels above the picture and
+        16 (close), 48 (maximise) and 81 (minimise) in from its right edge."""
+        x, y, width, height = self.geometry()
+        scale = self.desktopScale
+        self.x(["xdotool", "mousemove", str(x + width - fromRight * scale), str(y - 12 * scale)])
+        time.sleep(0.2)
+        self.x(["xdotool", "click", "1"])
+        self.parkPointer()
+
+    def closeRequest(self):
+        self.clickTitleButton(16)
+
+    def clickMaximise(self):
+        self.clickTitleButton(48)
+
+    def clickTitleBar(self):
+        self.clickTitleButton(160)
+
+    def focus(self):
+        # weston gives the keyboard to the window it maps last, and the X
+        # pointer rests in weston's window.
+        pass
+
+    def _stopServers(self):
+        stop(self.weston)
+        super()._stopServers()
