@@ -583,7 +583,7 @@ def expectDisplayLost(session, output):
     with open(output, errors="replace") as f:
         text = f.read()
     expect(status == 1, f"exit status {status}, standard error {text!r}")
-    expect(text == f"{programTitle}: the display {session.display} was lost\n", f"standard error {text!r}")
+    expect(text == f"{programTitle}: the display {session.displayName()} was lost\n", f"standard error {text!r}")
 
 
 def checkDisplayLost(session):
@@ -596,12 +596,11 @@ def checkDisplayLost(session):
 
 
 def checkServerLost(session):
-    """The X server ends under the game: the same way out."""
+    """The X server (on Wayland, the compositor) ends under the game: the same way out."""
     output = os.path.join(session.work, "output")
     session.launch(redirect=output)
     waitForTitle(session)
-    session.xvfb.terminate()
-    session.xvfb.wait(timeout=20)
+    session.stopDisplayServer()
     expectDisplayLost(session, output)
 
 
@@ -632,9 +631,9 @@ checks = {
     "saver-and-frame": Check(checkSaverAndDecorations, windowManager=True, wayland=False),
     "high-density": Check(checkHighDensity, desktopScale=2),
     "scale-option": Check(checkScaleOption, desktopScale=2),
-    # Ways of losing the X server, which a Wayland client does not use.
+    # The X server dropping the game's connection: X11's alone.
     "display-lost": Check(checkDisplayLost, wayland=False),
-    "server-lost": Check(checkServerLost, wayland=False),
+    "server-lost": Check(checkServerLost),
 }
 
 

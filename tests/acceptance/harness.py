@@ -292,6 +292,15 @@ class Session:
 
     # --- the game --------------------------------------------------------------
 
+    def displayName(self):
+        """The display the game shows on, as it names it."""
+        return self.display
+
+    def stopDisplayServer(self):
+        """Ends the server the game's window is on, under the game."""
+        self.xvfb.terminate()
+        self.xvfb.wait(timeout=20)
+
     def gameEnvironment(self):
         """What the pane's env command sets and unsets for the game."""
         return f"DISPLAY={self.display} SDL_VIDEODRIVER=x11"
@@ -562,6 +571,13 @@ class WestonSession(Session):
         draws its cursor there: the far corner is the spot a picture covers last."""
         width, height = self.screenSize
         self.x(["xdotool", "mousemove", str(width - 1), str(height - 1)])
+
+    def displayName(self):
+        return self.socketName
+
+    def stopDisplayServer(self):
+        self.weston.terminate()
+        self.weston.wait(timeout=20)
 
     def gameEnvironment(self):
         # A Wayland desktop with no X server for the game: SDL must pick Wayland itself.

@@ -14,8 +14,12 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
+#include "screen/layer.h"
+#include "screen/platform.h"
 #include "screen/platform/desktop/sdl_window.h"
+#include "screen/platform/desktop/write_all.h"
 
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)
 
@@ -161,6 +165,17 @@ void damage(int top, int height, int density) {
   }
 }
 
+// Nothing can show the game once the compositor is gone (SDL's event pump
+// met the broken connection, and SDL 2.26 says nothing of it): the way out
+// of a lost X server. No exit handlers: the game's thread is still running.
+[[noreturn]] void endForLostCompositor() {
+  platformGiveBackTerminal();
+  const char* name = SDL_getenv("WAYLAND_DISPLAY");
+  std::string line = programTitle() + ": the display " + (name ? name : "wayland-0") + " was lost\n";
+  writeAll(STDERR_FILENO, line.data(), line.size());
+  _exit(1);
+}
+
 }  // namespace
 
 bool startOwnBuffers(SDL_Window* window) {
@@ -195,7 +210,9 @@ void stopOwnBuffers() {
 
 void showRowsInOwnBuffers(const FrameBuffer& frame, const Palette& palette, const RowFlags& changedRows) {
   // Releases were read from the socket by SDL's event pumping.
-  wl_display_dispatch_queue_pending(own.display, own.queue);
+  if (wl_display_dispatch_queue_pending(own.display, own.queue) < 0 || wl_display_get_error(own.display) != 0) {
+    endForLostCompositor();
+  }
   if (sdlWindow.repaintAll) oweEverything();
   sdlWindow.repaintAll = false;
   mapColors(palette);
