@@ -468,6 +468,37 @@ def expectScaledMenu(session, factor, arguments=()):
     expect(session.waitForExit() == 0, f"exit status {session.exitStatus()}")
 
 
+def checkBorderDrag(session):
+    """A border dragged outwards (libdecor's, on Wayland) springs back: with
+    --scale 3 on a 2 x output the window stays 960 x 600 pixels, 480 x 300 of
+    the compositor's units, and shows the menu as before."""
+    session.launch(arguments=["--scale", "3"])
+    menu = goldenPicture("menu")
+    waitOrDump(session, "the title screen", lambda: titleColorStart(session, session.shot().reduced(3)[0]),
+               timeout=30)
+    session.key("space")
+    waitOrDump(session, "the menu", lambda: session.shot().reduced(3)[0].rows == menu.rows)
+    x, y, width, height = session.geometry()
+    scale = session.desktopScale
+    # Just outside the bottom right corner, where the border's shadow takes the pointer.
+    corner = (x + width + 2 * scale, y + height + 2 * scale)
+    session.x(["xdotool", "mousemove", *map(str, corner), "mousedown", "1"])
+    for step in range(10, 90, 10):
+        session.x(["xdotool", "mousemove", str(corner[0] + step * scale), str(corner[1] + step * scale)])
+        time.sleep(0.05)
+    session.x(["xdotool", "mouseup", "1"])
+    session.parkPointer()
+
+    def sprungBack():
+        shot = session.shot()
+        small, mixed = shot.reduced(3)
+        return session.geometry()[2:] == (960, 600) and mixed is None and small.rows == menu.rows
+    waitOrDump(session, "the window at 960 x 600 with the menu after the drag", sprungBack,
+               explain=lambda shot: f"geometry {session.geometry()}")
+    session.key("Escape")
+    expect(session.waitForExit() == 0, f"exit status {session.exitStatus()}")
+
+
 def checkHighDensity(session):
     """On a 2 x desktop (Xft.dpi 192, or a Wayland output of scale 2) the
     window is 640 x 400, each pixel of the picture a 2 x 2 block."""
@@ -606,11 +637,11 @@ def checkServerLost(session):
 
 class Check:
     """How a check is run: under openbox (X11), whether it applies on
-    Wayland, and the desktop's scale."""
+    Wayland and on X11, and the desktop's scale."""
 
-    def __init__(self, function, windowManager=False, wayland=True, desktopScale=1):
+    def __init__(self, function, windowManager=False, wayland=True, x11=True, desktopScale=1):
         self.function, self.windowManager = function, windowManager
-        self.wayland, self.desktopScale = wayland, desktopScale
+        self.wayland, self.x11, self.desktopScale = wayland, x11, desktopScale
 
 
 checks = {
@@ -631,6 +662,8 @@ checks = {
     "saver-and-frame": Check(checkSaverAndDecorations, windowManager=True, wayland=False),
     "high-density": Check(checkHighDensity, desktopScale=2),
     "scale-option": Check(checkScaleOption, desktopScale=2),
+    # X11's border is openbox's, dragged in saver-and-frame.
+    "border-drag": Check(checkBorderDrag, x11=False, desktopScale=2),
     # The X server dropping the game's connection: X11's alone.
     "display-lost": Check(checkDisplayLost, wayland=False),
     "server-lost": Check(checkServerLost),
@@ -655,7 +688,7 @@ def main():
     parser.add_argument("--displays", default=os.environ.get("PIGMENT_ACCEPT_DISPLAYS", "93-96"),
                         help="X display numbers to choose a free one from")
     args = parser.parse_args()
-    applying = [name for name, check in checks.items() if check.wayland or not args.wayland]
+    applying = [name for name, check in checks.items() if (check.wayland if args.wayland else check.x11)]
     if args.list:
         print("\n".join(applying))
         return 0
@@ -668,7 +701,7 @@ def main():
     for name in args.check or applying:
         check = checks[name]
         if name not in applying:
-            print(f"FAIL {name}: does not apply on Wayland", flush=True)
+            print(f"FAIL {name}: does not apply on {'Wayland' if args.wayland else 'X11'}", flush=True)
             failed += 1
             continue
         kind = WestonSession if args.wayland else Session

@@ -98,7 +98,8 @@ class Shot:
                 for k in range(factor):
                     line = self.rows[y * factor + k]
                     if line != wide:
-                        x = next(i for i in range(0, len(wide), 3) if line[i:i + 3] != wide[i:i + 3]) // 3
+                        x = next((i for i in range(0, len(wide), 3) if line[i:i + 3] != wide[i:i + 3]),
+                                 len(wide)) // 3
                         mixed = (x // factor, y)
                         break
         return Shot(width, height, rows), mixed
@@ -300,6 +301,9 @@ class Session:
         """Ends the server the game's window is on, under the game."""
         self.xvfb.terminate()
         self.xvfb.wait(timeout=20)
+
+    def parkPointer(self):
+        pass
 
     def gameEnvironment(self):
         """What the pane's env command sets and unsets for the game."""
