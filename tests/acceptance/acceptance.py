@@ -437,9 +437,11 @@ def goldenPicture(name):
     return Shot.fromIndexedPng(os.path.join(goldenDirectory, f"{name}.png"))
 
 
-def expectScaledMenu(session, factor, arguments=()):
+def expectScaledMenu(session, factor, arguments=(), fullScreen=False):
     """The window is 320 x 200 times factor, every factor x factor block of it
-    one colour, and the menu in it the menu's picture at 1:1."""
+    one colour, and the menu in it the menu's picture at 1:1; with fullScreen,
+    Alt+Enter goes to full screen, enlarged by the largest whole factor of the
+    screen's pixels, and back to that size."""
     session.launch(arguments=arguments)
     session.focus()
     menu = goldenPicture("menu")
@@ -461,11 +463,28 @@ def expectScaledMenu(session, factor, arguments=()):
     session.keep(waitOrDump(session, f"the menu at scale {factor}", menuShown, explain=explain), "menu-scaled")
     x, y, width, height = session.geometry()
     expect((width, height) == (320 * factor, 200 * factor), f"client area {width} x {height}")
-    if session.placesWindows:
+    if session.placesWindows and not session.windowManager:
         expected = ((session.screenSize[0] - width) // 2, (session.screenSize[1] - height) // 2)
         expect((x, y) == expected, f"client area at {(x, y)}, centred would be {expected}")
+    if fullScreen:
+        session.key("alt+Return")
+        expectFullScreen(session, menu, "Alt+Enter")
+        session.key("alt+Return")
+        waitOrDump(session, f"the menu at scale {factor} after Alt+Enter", menuShown, explain=explain)
     session.key("Escape")
     expect(session.waitForExit() == 0, f"exit status {session.exitStatus()}")
+
+
+def checkHighDensity(session):
+    """On a 2 x desktop (Xft.dpi 192, or a Wayland output of scale 2) the
+    window is 640 x 400, each pixel of the picture a 2 x 2 block; full screen
+    and back keep to that."""
+    expectScaledMenu(session, 2, fullScreen=True)
+
+
+def checkScaleOption(session):
+    """--scale 3 gives 960 x 600, over the desktop's own scale of 2."""
+    expectScaledMenu(session, 3, ["--scale", "3"])
 
 
 def checkBorderDrag(session):
@@ -497,17 +516,6 @@ def checkBorderDrag(session):
                explain=lambda shot: f"geometry {session.geometry()}")
     session.key("Escape")
     expect(session.waitForExit() == 0, f"exit status {session.exitStatus()}")
-
-
-def checkHighDensity(session):
-    """On a 2 x desktop (Xft.dpi 192, or a Wayland output of scale 2) the
-    window is 640 x 400, each pixel of the picture a 2 x 2 block."""
-    expectScaledMenu(session, 2)
-
-
-def checkScaleOption(session):
-    """--scale 3 gives 960 x 600, over the desktop's own scale of 2."""
-    expectScaledMenu(session, 3, ["--scale", "3"])
 
 
 def checkModifiersAndKeypad(session):
@@ -660,7 +668,7 @@ checks = {
     "typed-ahead": Check(checkTypedAhead),
     # The screen saver through X, openbox's frame and its size hints: X11's alone.
     "saver-and-frame": Check(checkSaverAndDecorations, windowManager=True, wayland=False),
-    "high-density": Check(checkHighDensity, desktopScale=2),
+    "high-density": Check(checkHighDensity, windowManager=True, desktopScale=2),
     "scale-option": Check(checkScaleOption, desktopScale=2),
     # X11's border is openbox's, dragged in saver-and-frame.
     "border-drag": Check(checkBorderDrag, x11=False, desktopScale=2),
