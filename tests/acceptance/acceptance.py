@@ -233,6 +233,36 @@ def checkTitle(session):
             lambda: titleColorStart(session, session.shot()) not in (None, first), timeout=10)
 
 
+def checkWholeFrames(session):
+    """Every screenshot of the title shows one whole frame of it, and the
+    frames move on with the title's clock (a colour step every 25 ms): no
+    buffer the compositor held shows rows, or a whole frame, left from before.
+    (An X11 window is put in several requests, so there a screenshot may
+    fall between them.)"""
+    session.launch()
+    waitForTitle(session)
+    seen = []
+    for count in range(60):
+        taken = time.monotonic()
+        shot = session.shot()
+        taken = (taken + time.monotonic()) / 2
+        step = titleColorStart(session, shot)
+        if step is None:
+            path = session.keep(shot, "mixed-frame")
+            raise CheckFailed(f"screenshot {count + 1} mixes frames ({path}):\n{screenDump(session, shot)}")
+        seen.append((taken, step))
+    # Between two screenshots the step moves on by about the time over 25 ms;
+    # the picture may lag the game by a few steps (a compositor frame and a
+    # display cycle or two).
+    for (before, first), (after, second) in zip(seen, seen[1:]):
+        if after - before > 0.15:
+            continue
+        moved, expected = (second - first) % 14, (after - before) / 0.025
+        expect(expected - 3.5 <= moved <= expected + 3.5,
+               f"the title went from step {first} to {second} in {(after - before) * 1000:.0f} ms: {seen}")
+    expect(len({step for _, step in seen}) > 5, f"the title's colours hardly moved: {seen}")
+
+
 def checkMenu(session):
     """Menu texts and colours; "7", a letter, an arrow and the close button are
     ignored; "3" refuses, any key returns; "6" briefs, any key counts down."""
@@ -672,6 +702,7 @@ checks = {
     "scale-option": Check(checkScaleOption, desktopScale=2),
     # X11's border is openbox's, dragged in saver-and-frame.
     "border-drag": Check(checkBorderDrag, x11=False, desktopScale=2),
+    "whole-frames": Check(checkWholeFrames, x11=False),
     # The X server dropping the game's connection: X11's alone.
     "display-lost": Check(checkDisplayLost, wayland=False),
     "server-lost": Check(checkServerLost),
