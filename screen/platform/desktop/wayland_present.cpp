@@ -109,15 +109,16 @@ void oweEverything() {
   for (OwnBuffer& buffer : own.buffers) buffer.stale.fill(true);
 }
 
+// A palette change hands out every row showing an entry that changed, so
+// rows already converted stay right.
 void mapColors(const Palette& palette) {
   if (own.colorsMapped && palette == own.mappedPalette) return;
   for (int i = 0; i < 256; ++i) {
+    if (own.colorsMapped && palette[i] == own.mappedPalette[i]) continue;
     own.colors[i] = std::uint32_t{palette[i].red} << 16 | std::uint32_t{palette[i].green} << 8 | palette[i].blue;
   }
   own.mappedPalette = palette;
   own.colorsMapped = true;
-  // A row drawn with the old colours is stale wherever it is.
-  for (OwnBuffer& buffer : own.buffers) buffer.stale.fill(true);
 }
 
 // Where the picture sits in a buffer: the largest whole factor that fits
@@ -209,13 +210,9 @@ void stopOwnBuffers() {
 }
 
 void showRowsInOwnBuffers(const FrameBuffer& frame, const Palette& palette, const RowFlags& changedRows) {
-  // Releases were read from the socket by SDL's event pumping.
-  if (wl_display_dispatch_queue_pending(own.display, own.queue) < 0 || wl_display_get_error(own.display) != 0) {
-    endForLostCompositor();
-  }
+  if (wl_display_get_error(own.display) != 0) endForLostCompositor();
   if (sdlWindow.repaintAll) oweEverything();
   sdlWindow.repaintAll = false;
-  mapColors(palette);
   bool owed = own.owedWhole;
   for (int y = 0; y < screenHeight; ++y) {
     if (!changedRows[y]) continue;
@@ -224,6 +221,9 @@ void showRowsInOwnBuffers(const FrameBuffer& frame, const Palette& palette, cons
   }
   for (int y = 0; y < screenHeight && !owed; ++y) owed = own.owed[y];
   if (!owed) return;
+  // Releases were read from the socket by SDL's event pumping.
+  if (wl_display_dispatch_queue_pending(own.display, own.queue) < 0) endForLostCompositor();
+  mapColors(palette);
   // With both buffers held (a compositor not drawing) nothing is sent and
   // nothing waits: the rows stay owed for a later cycle.
   auto free = std::find_if(own.buffers.begin(), own.buffers.end(), [](const OwnBuffer& b) { return !b.held; });
