@@ -101,6 +101,7 @@ void forgetWindowSurface() { presenter = Presenter{}; }
 
 void platformShowRows(const FrameBuffer& frame, const Palette& palette, const RowFlags& rows) {
   if (!sdlWindow.window) return;
+  if (sdlWindow.ownBuffers) return showRowsInOwnBuffers(frame, palette, rows);
   bool any = sdlWindow.repaintAll;
   for (int y = 0; y < screenHeight && !any; ++y) any = rows[y];
   if (!any) return;

@@ -36,4 +36,4 @@ bool startOwnBuffers(SDL_Window* window);
 // Lets go of them; before the window goes.
 void stopOwnBuffers();
 // platformShowRows into our own buffers.
-void showRowsInOwnBuffers(const FrameBuffer& frame, const Palette& palette, const RowFlags& changedRows);
+void showRowsInOwnBuffers(const FrameBuffer& frame, const Palette& palette, const RowFlags& rows);

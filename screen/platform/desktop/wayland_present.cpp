@@ -15,9 +15,11 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "screen/layer.h"
 #include "screen/platform.h"
+#include "screen/platform/desktop/row_conversion.h"
 #include "screen/platform/desktop/sdl_window.h"
 #include "screen/platform/desktop/write_all.h"
 
@@ -53,6 +55,8 @@ struct OwnBuffers {
   std::array<std::uint32_t, 256> colors{};
   Palette mappedPalette{};
   bool colorsMapped = false;
+  // One screen row, scaled, for a buffer smaller than the picture.
+  std::vector<std::uint32_t> line;
 };
 
 OwnBuffers own;
@@ -133,7 +137,7 @@ Placement placement(int width, int height) {
 }
 
 // Screen row y into the buffer, each pixel scale x scale, clipped to it.
-void convertRow(OwnBuffer& buffer, const Placement& at, const std::uint8_t* source, int y) {
+void convertRowInto(OwnBuffer& buffer, const Placement& at, const std::uint8_t* source, int y) {
   int scale = at.scale;
   int firstColumn = std::max(0, -at.left);
   int endColumn = std::min(screenWidth * scale, buffer.width - at.left);
@@ -143,13 +147,14 @@ void convertRow(OwnBuffer& buffer, const Placement& at, const std::uint8_t* sour
   auto rowStart = [&](int row) {
     return buffer.pixels + static_cast<std::ptrdiff_t>(row) * buffer.width + at.left + firstColumn;
   };
-  std::uint32_t* line = rowStart(firstRow);
-  if (scale == 1) {
-    for (int x = firstColumn; x < endColumn; ++x) *line++ = own.colors[source[x]];
-  } else if (firstColumn == 0 && endColumn == screenWidth * scale) {
-    for (int x = 0; x < screenWidth; ++x, line += scale) std::fill_n(line, scale, own.colors[source[x]]);
+  if (firstColumn == 0 && endColumn == screenWidth * scale) {
+    convertRow(source, own.colors.data(), rowStart(firstRow), scale);
   } else {
-    for (int column = firstColumn; column < endColumn; ++column) *line++ = own.colors[source[column / scale]];
+    // A buffer still settling after a resize may be smaller than the picture.
+    own.line.resize(static_cast<std::size_t>(screenWidth * scale));
+    convertRow(source, own.colors.data(), own.line.data(), scale);
+    std::memcpy(rowStart(firstRow), own.line.data() + firstColumn,
+                static_cast<std::size_t>(endColumn - firstColumn) * 4);
   }
   std::size_t bytes = static_cast<std::size_t>(endColumn - firstColumn) * 4;
   for (int row = firstRow + 1; row < endRow; ++row) std::memcpy(rowStart(row), rowStart(firstRow), bytes);
@@ -209,13 +214,13 @@ void stopOwnBuffers() {
   own = OwnBuffers{};
 }
 
-void showRowsInOwnBuffers(const FrameBuffer& frame, const Palette& palette, const RowFlags& changedRows) {
+void showRowsInOwnBuffers(const FrameBuffer& frame, const Palette& palette, const RowFlags& rows) {
   if (wl_display_get_error(own.display) != 0) endForLostCompositor();
   if (sdlWindow.repaintAll) oweEverything();
   sdlWindow.repaintAll = false;
   bool owed = own.owedWhole;
   for (int y = 0; y < screenHeight; ++y) {
-    if (!changedRows[y]) continue;
+    if (!rows[y]) continue;
     own.owed[y] = true;
     for (OwnBuffer& buffer : own.buffers) buffer.stale[y] = true;
   }
@@ -239,7 +244,7 @@ void showRowsInOwnBuffers(const FrameBuffer& frame, const Palette& palette, cons
   }
   Placement at = placement(width, height);
   for (int y = 0; y < screenHeight; ++y) {
-    if (buffer.stale[y]) convertRow(buffer, at, &frame[static_cast<std::size_t>(y) * screenWidth], y);
+    if (buffer.stale[y]) convertRowInto(buffer, at, &frame[static_cast<std::size_t>(y) * screenWidth], y);
   }
   buffer.stale.fill(false);
   int density = std::max(1, width / std::max(1, points));
