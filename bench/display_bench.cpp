@@ -9,8 +9,12 @@
 // The display thread is watched through the plain C calls it makes, wrapped
 // at link time: its sleep (nanosleep) ends one cycle and begins the next,
 // the display lock is a pthread mutex (taken with lock or trylock), SDL_GetWindowSurface opens the
-// conversion and SDL_UpdateWindowSurfaceRects is the put. The anchor marks
-// the same phases in its own code.
+// conversion and SDL_UpdateWindowSurfaceRects is the put. On Wayland (run
+// it with SDL_VIDEODRIVER=wayland beside an X server for the anchor, as
+// bench/display_runs.py --wayland does) the conversion into our own buffers
+// opens with taking the compositor's releases (wl_display_dispatch_queue_pending)
+// and the put is the flush of the commit (wl_display_flush). The anchor marks
+// the same phases in its own code, at the window's scale.
 #include <SDL2/SDL.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -39,6 +43,9 @@
 #include "screen/screen_state.h"
 #include "screen/text.h"
 
+struct wl_display;
+struct wl_event_queue;
+
 extern "C" {
 int __real_nanosleep(const timespec* duration, timespec* remaining);
 int __real_pthread_mutex_lock(pthread_mutex_t* mutex);
@@ -49,6 +56,8 @@ int __real_SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rect
 int __real_SDL_PollEvent(SDL_Event* event);
 int __real_poll(pollfd* fds, nfds_t count, int timeout);
 SDL_Window* __real_SDL_CreateWindow(const char* title, int x, int y, int width, int height, Uint32 flags);
+int __real_wl_display_dispatch_queue_pending(wl_display* display, wl_event_queue* queue);
+int __real_wl_display_flush(wl_display* display);
 }
 
 namespace {
@@ -72,6 +81,14 @@ std::atomic<double> windowMadeAt{0};
 std::atomic<double> firstPutAt{0};
 std::atomic<int> sleepsBeforeFirstPut{0};
 thread_local bool madeTheWindow = false;
+std::atomic<SDL_Window*> layerWindow{nullptr};
+
+// Screen pixels per picture pixel in the layer's window: the desktop's scale.
+std::atomic<int> windowScale{1};
+// On Wayland the rows a commit damages are inline protocol marshalling the
+// linker cannot see: a commit counts the rows the running loop rewrites
+// every cycle (all of them owed at each commit).
+std::atomic<int> rowsEachCommit{0};
 
 struct Figures {
   int cycles = 0;
@@ -155,8 +172,16 @@ bool openOnce() {
     windowOpen = graphicsScreen != nullptr;
     // Wait for the first cycles: the window is mapped and painted.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int width = 0, height = 0;
+    if (SDL_Window* window = layerWindow.load()) SDL_GetWindowSizeInPixels(window, &width, &height);
+    windowScale = std::max(1, std::min(width / screenWidth, height / screenHeight));
   }
   return windowOpen;
+}
+
+bool onWayland() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && std::string(driver) == "wayland";
 }
 
 // True once the display thread has taken the rows flagged since the last call.
@@ -236,7 +261,7 @@ std::vector<CycleSample> anchorRound(int rows, double seconds) {
   std::vector<CycleSample> samples;
   std::atomic<bool> done{false};
   std::thread loop([&] {
-    samples = runX11Anchor(rows, seconds);
+    samples = runX11Anchor(rows, seconds, windowScale.load());
     done = true;
   });
   while (!done) benchmark::DoNotOptimize(readKey());
@@ -250,6 +275,7 @@ std::vector<CycleSample> anchorRound(int rows, double seconds) {
 void againstAnchor(benchmark::State& state, int rows, void (*busyLoop)(double until)) {
   if (!openOnce()) return state.SkipWithError("no window");
   Rounds anchor, layer;
+  rowsEachCommit = static_cast<int>(anchorRows(rows).size());
   for (auto _ : state) {
     for (int round = 0; round < 3; ++round) {
       anchor.push_back(anchorRound(rows, 1.0));
@@ -264,6 +290,9 @@ void againstAnchor(benchmark::State& state, int rows, void (*busyLoop)(double un
   report(state, a, "anchor_");
   report(state, f);
   state.counters["cpu_vs_anchor"] = f.cpuPerCycle / a.cpuPerCycle;
+  rowsEachCommit = 0;
+  state.counters["scale"] = windowScale.load();
+  state.SetLabel(std::string(SDL_GetCurrentVideoDriver()) + " x" + std::to_string(windowScale.load()));
 }
 
 void rows24(benchmark::State& state) { againstAnchor(state, 24, textRowsLoop); }
@@ -331,6 +360,7 @@ Window findWindow(Display* display, Window parent, const std::string& title) {
 // the menu does; the delay runs from the send to readKey returning it.
 void keyDelay(benchmark::State& state, bool powerSave) {
   if (!openOnce()) return state.SkipWithError("no window");
+  if (onWayland()) return state.SkipWithError("the keys are sent as X events: X11 only");
   Display* display = XOpenDisplay(nullptr);
   Window window = display ? findWindow(display, DefaultRootWindow(display), programTitle()) : 0;
   if (!window) {
@@ -422,18 +452,33 @@ int __wrap_SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rect
   int result = __real_SDL_UpdateWindowSurfaceRects(window, rects, count);
   int rows = 0;
   for (int i = 0; i < count; ++i) rows += rects[i].h;
-  markPutDone(rows);
+  markPutDone(rows / windowScale.load(std::memory_order_relaxed));
   if (firstPutAt.load(std::memory_order_relaxed) == 0) firstPutAt.store(now(CLOCK_MONOTONIC));
   return result;
 }
 
 SDL_Window* __wrap_SDL_CreateWindow(const char* title, int x, int y, int width, int height, Uint32 flags) {
   SDL_Window* window = __real_SDL_CreateWindow(title, x, y, width, height, flags);
+  layerWindow = window;
   // The display thread counts its cycles from here.
   becomeDisplayLoop();
   madeTheWindow = true;
   windowMadeAt.store(now(CLOCK_MONOTONIC));
   return window;
+}
+
+int __wrap_wl_display_dispatch_queue_pending(wl_display* display, wl_event_queue* queue) {
+  markPhase(Phase::convert);
+  markConverted();
+  return __real_wl_display_dispatch_queue_pending(display, queue);
+}
+
+int __wrap_wl_display_flush(wl_display* display) {
+  markPhase(Phase::put);
+  int result = __real_wl_display_flush(display);
+  markPutDone(rowsEachCommit.load(std::memory_order_relaxed));
+  if (firstPutAt.load(std::memory_order_relaxed) == 0) firstPutAt.store(now(CLOCK_MONOTONIC));
+  return result;
 }
 
 // The layer's look at the X connection before it pumps.

@@ -4,10 +4,13 @@ display thread's processor time per refresh split by phase, the layer beside
 the raw X11 anchor at 24 and 200 rows, the display lock's hold, the title's
 rows put per second, and the goals checked in every run.
 
-    display_runs.py BENCH [--runs 5] [--cores 0,1] [--filter REGEX]
+    display_runs.py BENCH [--runs 5] [--cores 0,1] [--filter REGEX] [--scale N] [--wayland]
 
-Needs an X server in DISPLAY. --cores pins the benchmark with taskset. Exit
-status 1 when a goal was missed in any run."""
+Needs an X server in DISPLAY. --cores pins the benchmark with taskset.
+--scale N gives the desktop a scale of N (GDK_SCALE on X11). --wayland runs
+the window as a native Wayland client of a nested weston (output scale N)
+inside a private Xvfb, which the anchor uses: no DISPLAY needed. Exit status
+1 when a goal was missed in any run."""
 
 import argparse
 import json
@@ -26,12 +29,14 @@ phaseNames = {
     "sleep": "sleep and wake",
 }
 # Display-thread CPU per refresh at most this many times the anchor's, in
-# every run; the lock held at most this long at 200 rows (median of a run).
+# every run (on Wayland, whose compositor takes the picture another way);
+# the lock held at most this long at 200 rows (median of a run).
 cpuGoal = 1.2
+waylandCpuGoal = 2.0
 lockGoalUs = 5.0
 
 
-def runOnce(bench, cores, pattern):
+def runOnce(bench, cores, pattern, env=None):
     with tempfile.NamedTemporaryFile(suffix=".json", delete=False) as out:
         path = out.name
     command = [bench, "--benchmark_out=" + path, "--benchmark_out_format=json"]
@@ -39,7 +44,7 @@ def runOnce(bench, cores, pattern):
         command.append("--benchmark_filter=" + pattern)
     if cores:
         command = ["taskset", "-c", cores] + command
-    done = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    done = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, env=env)
     if done.returncode != 0:
         sys.exit("%s failed:\n%s" % (" ".join(command), done.stderr))
     with open(path) as f:
@@ -61,9 +66,32 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--cores", default="")
     parser.add_argument("--filter", default="")
+    parser.add_argument("--scale", type=int, default=1)
+    parser.add_argument("--wayland", action="store_true")
+    parser.add_argument("--displays", default=os.environ.get("PIGMENT_ACCEPT_DISPLAYS", "93-96"),
+                        help="with --wayland, X display numbers to choose a free one from")
     args = parser.parse_args()
 
-    runs = [runOnce(args.bench, args.cores, args.filter) for _ in range(args.runs)]
+    nest = None
+    env = dict(os.environ)
+    if args.wayland:
+        sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "acceptance"))
+        from harness import WestonSession
+        first, _, last = args.displays.partition("-")
+        nest = WestonSession(None, None, None, None, list(range(int(first), int(last or first) + 1)),
+                             desktopScale=args.scale).start()
+        env = dict(nest.waylandEnvironment(), SDL_VIDEODRIVER="wayland")
+    elif args.scale != 1:
+        env["GDK_SCALE"] = str(args.scale)
+    global cpuGoal
+    if args.wayland:
+        cpuGoal = waylandCpuGoal
+    try:
+        runs = [runOnce(args.bench, args.cores, args.filter, env) for _ in range(args.runs)]
+    finally:
+        if nest:
+            nest.close()
+    print("%s, scale %d" % ("Wayland (nested weston)" if args.wayland else "X11", args.scale))
     get = lambda run, name, key: run.get(name, {}).get(key)
     missed = []
 

@@ -7,8 +7,10 @@
 #include <sys/shm.h>
 #include <time.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -32,14 +34,15 @@ std::vector<int> anchorRows(int changedRows) {
   return rows;
 }
 
-std::vector<CycleSample> runX11Anchor(int changedRows, double seconds) {
+std::vector<CycleSample> runX11Anchor(int changedRows, double seconds, int scale) {
   Display* display = XOpenDisplay(nullptr);
   if (!display || !XShmQueryExtension(display)) {
     if (display) XCloseDisplay(display);
     return {};
   }
   int screen = DefaultScreen(display);
-  Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 320, 200, 0, 0, 0);
+  const unsigned width = 320u * static_cast<unsigned>(scale), height = 200u * static_cast<unsigned>(scale);
+  Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, width, height, 0, 0, 0);
   XStoreName(display, window, "x11-anchor");
   XSelectInput(display, window, ExposureMask | KeyPressMask | StructureNotifyMask);
   XMapWindow(display, window);
@@ -50,7 +53,7 @@ std::vector<CycleSample> runX11Anchor(int changedRows, double seconds) {
   GC gc = XCreateGC(display, window, 0, nullptr);
   XShmSegmentInfo segment{};
   XImage* image = XShmCreateImage(display, DefaultVisual(display, screen), static_cast<unsigned>(DefaultDepth(display, screen)),
-                                  ZPixmap, nullptr, &segment, 320, 200);
+                                  ZPixmap, nullptr, &segment, width, height);
   segment.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line * image->height), IPC_CREAT | 0600);
   segment.shmaddr = image->data = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
   segment.readOnly = False;
@@ -71,18 +74,24 @@ std::vector<CycleSample> runX11Anchor(int changedRows, double seconds) {
   while (now(CLOCK_MONOTONIC) - start < seconds) {
     markPhase(Phase::convert);
     auto* pixels = reinterpret_cast<std::uint32_t*>(image->data);
+    const std::ptrdiff_t stride = image->bytes_per_line / 4;
     for (int y : rows) {
       const std::uint8_t* source = &frame[static_cast<std::size_t>(y) * 320];
-      std::uint32_t* target = pixels + static_cast<std::ptrdiff_t>(y) * (image->bytes_per_line / 4);
-      for (int x = 0; x < 320; ++x) target[x] = palette[source[x]];
+      std::uint32_t* target = pixels + static_cast<std::ptrdiff_t>(y) * scale * stride;
+      if (scale == 1) {
+        for (int x = 0; x < 320; ++x) target[x] = palette[source[x]];
+      } else {
+        for (int x = 0; x < 320; ++x) std::fill_n(target + x * scale, scale, palette[source[x]]);
+        for (int k = 1; k < scale; ++k) std::memcpy(target + k * stride, target, width * 4);
+      }
     }
     // One request per run of consecutive rows.
     markPhase(Phase::put);
     for (std::size_t i = 0; i < rows.size();) {
       std::size_t j = i;
       while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
-      XShmPutImage(display, window, gc, image, 0, rows[i], 0, rows[i], 320, static_cast<unsigned>(rows[j] - rows[i] + 1),
-                   False);
+      XShmPutImage(display, window, gc, image, 0, rows[i] * scale, 0, rows[i] * scale, width,
+                   static_cast<unsigned>((rows[j] - rows[i] + 1) * scale), False);
       i = j + 1;
     }
     XSync(display, False);
