@@ -74,8 +74,8 @@ chromatography in a 320 x 200, 256-colour window, played with the keyboard.
 
 Options:
   --scale N      show every pixel as N x N (1 to 16); by default the
-                 desktop's scale (Wayland's output scale, or Xft.dpi / 96,
-                 or GDK_SCALE on X11)
+                 desktop's scale (Wayland's output scale; on X11 GDK_SCALE,
+                 else Xft.dpi / 96)
   --full-screen  start in full screen
   --power-save   let the game's busy waits rest the processor: reading the
                  keyboard waits up to 0.5 ms for a key when none is waiting.
