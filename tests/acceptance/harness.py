@@ -558,8 +558,9 @@ class WestonSession(Session):
         finally:
             notify.close()
         expect(message == b"READY=1", f"weston did not start: it said {message!r}")
+        # Mapped, not merely made: the pointer must cross into it to wake it.
         self.westonWindow = waitFor("weston's window", lambda: self.x(
-            ["xdotool", "search", "--class", "Weston"], check=False).split()[:1])[0]
+            ["xdotool", "search", "--onlyvisible", "--class", "Weston"], check=False).split()[:1])[0]
         self.wakePointer()
         return self
 
@@ -651,8 +652,10 @@ class WestonSession(Session):
         x, y, width, height = self.geometry()
         scale = self.desktopScale
         self.x(["xdotool", "mousemove", str(x + width - fromRight * scale), str(y - 12 * scale)])
-        time.sleep(0.2)
-        self.x(["xdotool", "click", "1"])
+        # weston and then libdecor, in the game's event pump, must have seen
+        # the pointer arrive before the press counts as one on the button.
+        time.sleep(0.5)
+        self.x(["xdotool", "mousedown", "1", "sleep", "0.1", "mouseup", "1"])
         self.parkPointer()
 
     def closeRequest(self):
