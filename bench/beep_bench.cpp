@@ -38,41 +38,9 @@
 #include "screen/platform/desktop/sdl_beep.h"
 #include "screen/screen_state.h"
 #include "screen/text.h"
+#include "tests/display_cycles.h"
 #include "tests/private_pulse.h"
-
-extern "C" int __real_nanosleep(const timespec* duration, timespec* remaining);
-extern "C" SDL_Window* __real_SDL_CreateWindow(const char* title, int x, int y, int width, int height, Uint32 flags);
-
-namespace {
-
-double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// Written by the display thread only while recording is on.
-std::array<double, 1 << 16> cycleAt;
-std::atomic<int> cycleCount{0};
-std::atomic<bool> recording{false};
-thread_local bool displayThread = false;
-
-}  // namespace
-
-extern "C" SDL_Window* __wrap_SDL_CreateWindow(const char* title, int x, int y, int width, int height, Uint32 flags) {
-  displayThread = true;
-  return __real_SDL_CreateWindow(title, x, y, width, height, flags);
-}
-
-extern "C" int __wrap_nanosleep(const timespec* duration, timespec* remaining) {
-  int result = __real_nanosleep(duration, remaining);
-  if (displayThread && recording.load(std::memory_order_acquire)) {
-    int i = cycleCount.load(std::memory_order_relaxed);
-    if (i < static_cast<int>(cycleAt.size())) {
-      cycleAt[static_cast<std::size_t>(i)] = now();
-      cycleCount.store(i + 1, std::memory_order_release);
-    }
-  }
-  return result;
-}
+#include "tests/x_window.h"
 
 namespace {
 
@@ -98,21 +66,6 @@ PrivatePulse pulse;
 bool withServer = false;
 Figures quiet;
 
-Window findWindow(Window parent) {
-  Window root, up, *children = nullptr;
-  unsigned int count = 0;
-  Window found = 0;
-  if (!XQueryTree(xDisplay, parent, &root, &up, &children, &count)) return 0;
-  for (unsigned int i = 0; i < count && !found; ++i) {
-    char* name = nullptr;
-    if (XFetchName(xDisplay, children[i], &name) && name && programTitle() == name) found = children[i];
-    if (name) XFree(name);
-    if (!found) found = findWindow(children[i]);
-  }
-  if (children) XFree(children);
-  return found;
-}
-
 void sendKey(int type) {
   XEvent event{};
   event.xkey.type = type;
@@ -133,27 +86,26 @@ void sendKey(int type) {
 // a display thread held by the sound shows its whole stall.
 Figures play(double seconds, double belEvery) {
   BeeperCounts before = beeperCounts();
-  cycleCount.store(0);
-  recording.store(true, std::memory_order_release);
+  resetDisplayCycles();
   std::atomic<double> sentAt{0};
   std::atomic<bool> received{false}, stop{false};
   std::thread sender([&] {
     for (int i = 0; !stop.load(); ++i) {
       std::this_thread::sleep_for(std::chrono::microseconds(20000 + (i * 1370) % 10000));
       received.store(false);
-      sentAt.store(now());
+      sentAt.store(steadySeconds());
       sendKey(KeyPress);
       while (!received.load() && !stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       sendKey(KeyRelease);
     }
   });
   std::vector<double> delays;
-  double start = now(), end = start + seconds, nextBel = start + belEvery;
+  double start = steadySeconds(), end = start + seconds, nextBel = start + belEvery;
   double limit = end + 120;
   for (;;) {
-    double t = now();
+    double t = steadySeconds();
     bool waiting = sentAt.load() > 0 && !received.load();
-    bool cycledSinceEnd = cycleCount.load() > 0 && cycleAt[static_cast<std::size_t>(cycleCount.load() - 1)] > end;
+    bool cycledSinceEnd = lastDisplayCycleEnd() > end;
     if (t >= end && ((!waiting && cycledSinceEnd) || t >= limit)) break;
     if (t >= end) stop.store(true);
     if (belEvery > 0 && t < end && t >= nextBel) {
@@ -161,20 +113,19 @@ Figures play(double seconds, double belEvery) {
       nextBel += belEvery;
     }
     if (!readKey().empty()) {
-      delays.push_back(now() - sentAt.load());
+      delays.push_back(steadySeconds() - sentAt.load());
       received.store(true);
     }
   }
   stop.store(true);
   sender.join();
-  recording.store(false, std::memory_order_release);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   while (!readKey().empty()) {
   }
 
+  std::vector<double> ends = displayCycleEnds();
   std::vector<double> cycles;
-  int count = std::min(cycleCount.load(std::memory_order_acquire), static_cast<int>(cycleAt.size()));
-  for (int i = 1; i < count; ++i) cycles.push_back(cycleAt[static_cast<std::size_t>(i)] - cycleAt[static_cast<std::size_t>(i - 1)]);
+  for (std::size_t i = 1; i < ends.size(); ++i) cycles.push_back(ends[i] - ends[i - 1]);
   Figures f;
   f.cycleMedian = percentile(cycles, 0.5) * 1e3;
   f.cycle99 = percentile(cycles, 0.99) * 1e3;
@@ -267,7 +218,7 @@ bool openWindow(char** argv) {
   xDisplay = XOpenDisplay(nullptr);
   if (!xDisplay) return false;
   for (int i = 0; i < 200 && !gameWindow; ++i) {
-    gameWindow = findWindow(DefaultRootWindow(xDisplay));
+    gameWindow = findWindow(xDisplay, DefaultRootWindow(xDisplay), programTitle());
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   // The first cycles map and paint the window.

@@ -42,6 +42,7 @@
 #include "screen/platform.h"
 #include "screen/screen_state.h"
 #include "screen/text.h"
+#include "tests/x_window.h"
 
 struct wl_display;
 struct wl_event_queue;
@@ -339,22 +340,6 @@ void sdlFirstPicture(benchmark::State& state) {
   state.counters["cycles_before_first_put"] = sleepsBeforeFirstPut.load();
 }
 BENCHMARK(sdlFirstPicture)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-// The window the layer opened, found by its title on a connection of our own.
-Window findWindow(Display* display, Window parent, const std::string& title) {
-  Window root, up, *children = nullptr;
-  unsigned int count = 0;
-  Window found = 0;
-  if (!XQueryTree(display, parent, &root, &up, &children, &count)) return 0;
-  for (unsigned int i = 0; i < count && !found; ++i) {
-    char* name = nullptr;
-    if (XFetchName(display, children[i], &name) && name && title == name) found = children[i];
-    if (name) XFree(name);
-    if (!found) found = findWindow(display, children[i], title);
-  }
-  if (children) XFree(children);
-  return found;
-}
 
 // A key press sent to the window while this thread busy-polls readKey, as
 // the menu does; the delay runs from the send to readKey returning it.

@@ -14,27 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/x_window.h"
+
 namespace {
 
 double now() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-Window findWindow(Display* display, Window parent, const std::string& title) {
-  Window root, up, *children = nullptr;
-  unsigned int count = 0;
-  Window found = 0;
-  if (!XQueryTree(display, parent, &root, &up, &children, &count)) return 0;
-  for (unsigned int i = 0; i < count && !found; ++i) {
-    char* name = nullptr;
-    if (XFetchName(display, children[i], &name) && name && title == name) found = children[i];
-    if (name) XFree(name);
-    if (!found) found = findWindow(display, children[i], title);
-  }
-  if (children) XFree(children);
-  return found;
 }
 
 // The most frequent colour of the letter's cell other than the black background.

@@ -30,6 +30,9 @@
 #include "screen/screen_state.h"
 #include "screen/text.h"
 #include "tests/private_pulse.h"
+#include "tests/display_cycles.h"
+#include "tests/wait_for.h"
+#include "tests/x_window.h"
 
 // Xlib's macros (None, Bool) would clash with the headers above.
 #include <X11/Xlib.h>
@@ -42,93 +45,12 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 // cannot see: the library is not built with it.
 extern "C" const char* __tsan_default_suppressions() { return "race:libpulsecommon\nrace:libpulse.so\n"; }
 
-// The display thread is the one that makes the window, and each of its
-// sleeps ends a cycle: both C calls are wrapped at link time.
-extern "C" int __real_nanosleep(const timespec* duration, timespec* remaining);
-extern "C" SDL_Window* __real_SDL_CreateWindow(const char* title, int x, int y, int width, int height, Uint32 flags);
-
 namespace {
 
 using namespace std::chrono_literals;
 
-std::int64_t steadyNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-std::atomic<std::int64_t> lastCycleAt{0};
-std::atomic<std::int64_t> longestCycleNs{0};
-
-// The longest time between two display cycles since the window opened,
-// counting the one under way.
-double longestCycleSeconds() {
-  std::int64_t last = lastCycleAt.load();
-  std::int64_t open = last ? steadyNs() - last : 0;
-  return static_cast<double>(std::max(longestCycleNs.load(), open)) / 1e9;
-}
-
-}  // namespace
-
-namespace {
-
-thread_local bool displayThread = false;
-
-}  // namespace
-
-extern "C" SDL_Window* __wrap_SDL_CreateWindow(const char* title, int x, int y, int width, int height, Uint32 flags) {
-  displayThread = true;
-  return __real_SDL_CreateWindow(title, x, y, width, height, flags);
-}
-
-extern "C" int __wrap_nanosleep(const timespec* duration, timespec* remaining) {
-  int result = __real_nanosleep(duration, remaining);
-  if (displayThread) {
-    std::int64_t now = steadyNs();
-    std::int64_t last = lastCycleAt.exchange(now);
-    if (last && now - last > longestCycleNs.load()) longestCycleNs.store(now - last);
-  }
-  return result;
-}
-
-namespace {
-
 const char* const programPath = "/opt/games/pigment-beep.test";
 const char* const title = "pigment-beep";
-
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return condition();
-}
-
-std::optional<std::string> windowName(Display* display, Window window) {
-  char* name = nullptr;
-  if (!XFetchName(display, window, &name) || !name) return std::nullopt;
-  std::string result = name;
-  XFree(name);
-  return result;
-}
-
-Window findWindow(Display* display, Window parent) {
-  Window root, parentOut, *children = nullptr;
-  unsigned int count = 0;
-  if (!XQueryTree(display, parent, &root, &parentOut, &children, &count)) return None;
-  Window found = None;
-  for (unsigned int i = 0; i < count && found == None; ++i) {
-    if (windowName(display, children[i]) == title) found = children[i];
-    else found = findWindow(display, children[i]);
-  }
-  if (children) XFree(children);
-  return found;
-}
-
-bool isViewable(Display* display, Window window) {
-  XWindowAttributes attributes;
-  return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
-}
 
 // The window's pixel as red, green and blue.
 unsigned long pixelAt(Display* display, Window window, int x, int y) {
@@ -197,12 +119,11 @@ class BeepWindow : public ::testing::TestWithParam<SoundSetup> {
   }
 
   void openWindow() {
-    lastCycleAt.store(0);
-    longestCycleNs.store(0);
+    resetDisplayCycles();
     setScreenMode(13);
     ASSERT_NE(graphicsScreen, nullptr) << "the window did not open";
     ASSERT_TRUE(waitFor([&] {
-      window = findWindow(display, DefaultRootWindow(display));
+      window = findWindow(display, DefaultRootWindow(display), title);
       return window != None && isViewable(display, window);
     })) << "no mapped window titled " << title;
   }
@@ -256,7 +177,7 @@ TEST_P(BeepWindow, KeysAndPicturesKeepComingWhileBelsAreAskedFor) {
     ASSERT_TRUE(typedKeyArrives(key)) << "key " << key << " did not arrive";
   }
   EXPECT_TRUE(pictureFollows(0x3F0000, 0x0000FF));
-  EXPECT_LT(longestCycleSeconds(), 5.0) << "a display cycle waited on the sound";
+  EXPECT_LT(longestDisplayCycle(), 5.0) << "a display cycle waited on the sound";
 
   BeeperCounts c = beeperCounts();
   EXPECT_GT(c.bels, 50u);
@@ -269,11 +190,11 @@ TEST_P(BeepWindow, KeysAndPicturesKeepComingWhileBelsAreAskedFor) {
   // Closing cannot quit SDL where audio is up or the beeper is stuck: it
   // would wait for the server. The window goes and comes back all the same.
   setScreenMode(0);
-  EXPECT_TRUE(waitFor([&] { return findWindow(display, DefaultRootWindow(display)) == None; }));
+  EXPECT_TRUE(waitFor([&] { return findWindow(display, DefaultRootWindow(display), title) == None; }));
   openWindow();
   EXPECT_TRUE(typedKeyArrives('z'));
   EXPECT_TRUE(pictureFollows(0x003F00, 0x00FF00));
-  EXPECT_LT(longestCycleSeconds(), 5.0) << "a display cycle waited on the sound";
+  EXPECT_LT(longestDisplayCycle(), 5.0) << "a display cycle waited on the sound";
 }
 
 INSTANTIATE_TEST_SUITE_P(

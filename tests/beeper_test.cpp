@@ -21,6 +21,7 @@
 #include "screen/platform.h"
 #include "screen/platform/desktop/sdl_beep.h"
 #include "tests/private_pulse.h"
+#include "tests/wait_for.h"
 
 // SDL connects to the session bus as a subsystem starts, and libdbus keeps a
 // buffer past shutdown.
@@ -33,16 +34,6 @@ extern "C" const char* __tsan_default_suppressions() { return "race:libpulsecomm
 namespace {
 
 using namespace std::chrono_literals;
-
-// Polls until the condition holds; generous, as the machine may be loaded.
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return condition();
-}
 
 // Every BEL so far has been sounded or dropped.
 bool settled() {

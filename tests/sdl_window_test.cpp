@@ -16,6 +16,8 @@
 #include "screen/layer.h"
 #include "screen/options.h"
 #include "screen/screen_state.h"
+#include "tests/wait_for.h"
+#include "tests/x_window.h"
 
 // Xlib's macros (None, Bool) would clash with the headers above.
 #include <X11/Xatom.h>
@@ -31,43 +33,6 @@ using namespace std::chrono_literals;
 
 const char* const programPath = "/opt/games/pigment-window.test";
 const char* const title = "pigment-window";
-
-// Polls until the condition holds; generous, as the machine may be loaded.
-bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit = 20s) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return condition();
-}
-
-std::optional<std::string> windowName(Display* display, Window window) {
-  char* name = nullptr;
-  if (!XFetchName(display, window, &name) || !name) return std::nullopt;
-  std::string result = name;
-  XFree(name);
-  return result;
-}
-
-// The client window with the given title, searched below any frames a window manager added.
-Window findWindow(Display* display, Window parent, const std::string& name) {
-  Window root, parentOut, *children = nullptr;
-  unsigned int count = 0;
-  if (!XQueryTree(display, parent, &root, &parentOut, &children, &count)) return None;
-  Window found = None;
-  for (unsigned int i = 0; i < count && found == None; ++i) {
-    if (windowName(display, children[i]) == name) found = children[i];
-    else found = findWindow(display, children[i], name);
-  }
-  if (children) XFree(children);
-  return found;
-}
-
-bool isViewable(Display* display, Window window) {
-  XWindowAttributes attributes;
-  return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
-}
 
 struct Size {
   int width, height;

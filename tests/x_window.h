@@ -1,0 +1,12 @@
+#pragma once
+// Looking at the game's window from a connection of the test's own.
+#include <X11/Xlib.h>
+
+#include <optional>
+#include <string>
+
+std::optional<std::string> windowName(Display* display, Window window);
+// The client window with the given title, searched below any frames a
+// window manager added; None when there is none.
+Window findWindow(Display* display, Window parent, const std::string& name);
+bool isViewable(Display* display, Window window);
