@@ -53,7 +53,8 @@ void checkScreen(ScreenState& screen, const FrameBuffer& before, const TextGrid&
     const std::size_t row = static_cast<std::size_t>(y * screenWidth);
     if (std::memcmp(&screen.frame[row], &before[row], screenWidth) == 0) continue;
     require(effect.pixels, "this operation changes no pixel");
-    require(screen.changedRows[static_cast<std::size_t>(y)], "a changed pixel's row is marked changed");
+    require(screen.changedRows[static_cast<std::size_t>(y)] && screen.writtenRows[static_cast<std::size_t>(y)],
+            "a changed pixel's row is marked changed and written");
     if (effect.color < 0) continue;
     for (std::size_t i = row; i < row + screenWidth; ++i) {
       require(screen.frame[i] == before[i] || screen.frame[i] == effect.color,
@@ -116,6 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const FrameBuffer before = screen.frame;
     const TextGrid gridBefore = screen.text;
     screen.changedRows.fill(false);
+    screen.writtenRows.fill(false);
     Effect effect;
     switch (input.byte() % 9) {
       case 0:

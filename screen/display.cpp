@@ -37,6 +37,7 @@ void openGraphics() {
   auto* state = new ScreenState;
   state->palette = defaultPalette();
   state->changedRows.fill(true);
+  state->writtenRows.fill(true);
   state->defaultAspect = static_cast<float>(200.0 / 320.0 * 4.0 / 3.0);
   if (!openDisplay(programTitle(), state)) {
     delete state;
@@ -80,7 +81,8 @@ void setPaletteEntry(int index, int value, std::optional<int> green, std::option
   int green6 = green ? *green & 63 : (value >> 8) & 63;
   int blue6 = blue ? *blue & 63 : (value >> 16) & 63;
   graphicsScreen->palette[index & 255] = {sixBitToEight(red6), sixBitToEight(green6), sixBitToEight(blue6)};
-  // A palette entry is looked up when the picture is shown: every row may change.
+  // A palette entry is looked up when the picture is shown: every row may
+  // change, though no pixel was written.
   graphicsScreen->changedRows.fill(true);
 }
 

@@ -28,10 +28,10 @@ struct Shown {
 Shown shown;
 
 // The display side's own record of the open screen, read ahead of the lock
-// but never read through without it, and the rows flagged at the last cycle.
+// but never read through without it, and the rows written before the last cycle.
 struct ReadAhead {
   const ScreenState* screen = nullptr;
-  RowFlags flagged{};
+  RowFlags written{};
 };
 ReadAhead ahead;
 
@@ -80,14 +80,15 @@ void prefetch(const void* address, std::size_t bytes) {
 // After the sleep what the cycle reads under the lock has left this core's
 // cache, and the game would wait while the cycle fetched it again: fetched
 // here first, while the game finishes its operation, the flags, the palettes
-// and the rows flagged last time, which the game is likely to have written again.
+// and the rows written last time, which the game is likely to write again.
 void readAhead() {
   if (!ahead.screen) return;
   prefetch(&ahead.screen->changedRows, sizeof(RowFlags));
+  prefetch(&ahead.screen->writtenRows, sizeof(RowFlags));
   prefetch(&ahead.screen->palette, sizeof(Palette));
   prefetch(&shown.palette, sizeof(Palette));
   for (int y = 0; y < screenHeight; ++y) {
-    if (!ahead.flagged[y]) continue;
+    if (!ahead.written[y]) continue;
     prefetch(rowOf(ahead.screen->frame, y), screenWidth);
     prefetch(rowOf(shown.frame, y), screenWidth);
   }
@@ -108,6 +109,11 @@ bool showsAny(const std::uint8_t* row, const std::array<std::uint8_t, 256>& chan
 void markRowsShowingNewColors(const Palette& before) {
   std::array<std::uint8_t, 256> changed;
   for (int i = 0; i < 256; ++i) changed[i] = before[i] != shown.palette[i];
+  // The rows' first pixels, usually all a row needs, are cold after the
+  // sleep: asked for together they arrive together, not one miss at a time.
+  for (int y = 0; y < screenHeight; ++y) {
+    if (!shown.rows[y]) prefetch(rowOf(shown.frame, y), 16);
+  }
   for (int y = 0; y < screenHeight; ++y) {
     if (!shown.rows[y]) shown.rows[y] = showsAny(rowOf(shown.frame, y), changed);
   }
@@ -164,10 +170,12 @@ void runDisplayCycle() {
     DisplayCycleGuard guard(readAhead);
     ScreenState* screen = graphicsScreen;
     if (!screen) return;
+    // Only written rows can hold new bytes; the rows a palette change
+    // flagged are found from the colours below.
     for (int y = 0; y < screenHeight; ++y) {
       bool put = false;
-      ahead.flagged[y] = screen->changedRows[y];
-      if (first || screen->changedRows[y]) {
+      ahead.written[y] = screen->writtenRows[y];
+      if (first || screen->writtenRows[y]) {
         const std::uint8_t* row = rowOf(screen->frame, y);
         std::uint8_t* copy = rowOf(shown.frame, y);
         // A row written again with the bytes it had shows nothing new.
@@ -182,6 +190,7 @@ void runDisplayCycle() {
       paletteChanged = true;
     }
     screen->changedRows.fill(false);
+    screen->writtenRows.fill(false);
   }
   shown.blank = false;
   if (paletteChanged && !first) markRowsShowingNewColors(before);

@@ -43,8 +43,10 @@ struct ScreenSurface {
       std::uint64_t row = (foreground & mask) | (background & ~mask);
       std::memcpy(pixel, &row, sizeof row);
     }
-    bool* flags = &screen.changedRows[top];
-    for (int y = 0; y < cellSize; ++y) flags[y] = true;
+    // A cell never leaves the screen: no clipping, and two 8-byte stores.
+    bool* changed = &screen.changedRows[top];
+    bool* written = &screen.writtenRows[top];
+    for (int y = 0; y < cellSize; ++y) changed[y] = written[y] = true;
   }
 
   void scrollUp(int rows) {
@@ -70,7 +72,7 @@ void locate(int row, int column) { moveCursor(graphicsScreen->text, row, column)
 void clear() {
   ScreenState& screen = *graphicsScreen;
   screen.frame.fill(screen.text.backgroundColor);
-  screen.changedRows.fill(true);
+  markAllRowsChanged();
   homeCursor(screen.text);
 }
 

@@ -170,6 +170,8 @@ TEST_F(ScreenTest, RowsArePutOnlyWhenWhatTheWindowShowsWouldChange) {
       {"an entry one row shows", [] { setPaletteEntry(9, 0x00003F); }, rows({50})},
       {"an entry given the colour it has", [] { setPaletteEntry(4, 0x00002A); }, {}},
       {"an entry changed and back before the cycle", [] { setPaletteEntry(4, 0x3F3F3F), setPaletteEntry(4, 0x00002A); }, {}},
+      {"a row written and an entry another row shows", [&] { setPixel(7, 70, 4), setPaletteEntry(9, 0x003F00); },
+       rows({50, 70})},
       {"the background's entry", [] { setPaletteEntry(0, 0x010101); }, allRows()},
   };
   for (const auto& step : steps) {
