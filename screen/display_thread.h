@@ -13,7 +13,7 @@ bool openDisplay(std::string_view title, ScreenState* screen);
 // Stops the refresh and closes the window.
 void closeDisplay();
 
-// One refresh. Under the lock: the changed rows whose bytes differ from what
+// One refresh. Under the lock: the written rows whose bytes differ from what
 // the window shows are copied, and the flags cleared. Then those rows, and
 // any row showing a palette entry whose colour changed, are put, and the
 // window's events handled.

@@ -109,21 +109,25 @@ def waitForScreen(session, what, lines, timeout=20):
                       + "\n".join(mismatches(session, shot, lines)))
 
 
-def titleColorStart(session, shot):
+def titleColorStart(session, shot, midPass=False):
     """The colour start s of a title screenshot, or None when the screenshot is
     no title whose letters, prompt and credit line follow the colour rule for
-    one single s."""
+    one single s. With midPass a title caught by a refresh in the middle of a
+    pass is taken too, as each letter is an operation of its own: the letters
+    up to some point in s, the rest and the prompt still in the s before."""
     letters, colours = session.text(shot, 12)
     if letters != (" " * 3 + titleText).ljust(40):
         return None
-    starts = {(colours[p + 2] - 1 + p - 1) % 14 + 1 for p in range(1, 34) if titleText[p - 1] != " "}
-    if len(starts) != 1:
+    starts = [(colours[p + 2] - 1 + p - 1) % 14 + 1 for p in range(1, 34) if titleText[p - 1] != " "]
+    s, before = starts[0], (starts[0] - 2) % 14 + 1
+    rest = set(starts[next((i for i, start in enumerate(starts) if start != s), len(starts)):])
+    if rest and not (midPass and rest == {before}):
         return None
-    s = starts.pop()
+    promptStarts = {before} if rest else {s, before} if midPass else {s}
     promptText, promptColours = session.text(shot, 14)
     if promptText != (" " * 9 + prompt).ljust(40):
         return None
-    if {promptColours[c] for c in range(9, 31) if promptText[c] != " "} != {(s - 33) % 14 + 1}:
+    if {promptColours[c] for c in range(9, 31) if promptText[c] != " "} not in [{(t - 33) % 14 + 1} for t in promptStarts]:
         return None
     credit, creditColours = session.text(shot, 25)
     used = [c for c in range(40) if credit[c] != " "]
@@ -234,9 +238,10 @@ def checkTitle(session):
 
 
 def checkWholeFrames(session):
-    """Every screenshot of the title shows one whole frame of it, and the
-    frames move on with the title's clock (a colour step every 25 ms): no
-    buffer the compositor held shows rows, or a whole frame, left from before.
+    """Every screenshot of the title shows one whole frame of it (or one cut
+    between two letters of a pass), and the frames move on with the title's
+    clock (a colour step every 25 ms): no buffer the compositor held shows
+    rows, or a whole frame, left from before.
     (An X11 window is put in several requests, so there a screenshot may
     fall between them.)"""
     session.launch()
@@ -246,7 +251,7 @@ def checkWholeFrames(session):
         taken = time.monotonic()
         shot = session.shot()
         taken = (taken + time.monotonic()) / 2
-        step = titleColorStart(session, shot)
+        step = titleColorStart(session, shot, midPass=True)
         if step is None:
             path = session.keep(shot, "mixed-frame")
             raise CheckFailed(f"screenshot {count + 1} mixes frames ({path}):\n{screenDump(session, shot)}")
