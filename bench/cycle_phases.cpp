@@ -1,20 +1,14 @@
 #include "bench/cycle_phases.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <thread>
 
-namespace {
+#include "bench/clock_seconds.h"
 
-double now(clockid_t clock) {
-  timespec ts;
-  clock_gettime(clock, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
+namespace {
 
 struct Loop {
   bool active = false;

@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/clock_seconds.h"
 #include "bench/cycle_phases.h"
 #include "bench/x11_anchor.h"
 #include "game/game.h"
@@ -62,12 +63,6 @@ int __real_wl_display_flush(wl_display* display);
 }
 
 namespace {
-
-double now(clockid_t clock) {
-  timespec ts;
-  clock_gettime(clock, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
 
 double percentile(std::vector<double> values, double p) {
   if (values.empty()) return 0;

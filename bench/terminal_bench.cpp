@@ -2,8 +2,8 @@
 // by the grid's writer (one cycle every 10 ms) beside a naive writer that
 // writes every print straight through, and the CPU time of the writer.
 #include <benchmark/benchmark.h>
-#include <time.h>
 
+#include "bench/clock_seconds.h"
 #include "game/game.h"
 #include "screen/terminal/terminal_text.h"
 #include "screen/display.h"
@@ -12,12 +12,6 @@
 #include "screen/platform.h"
 
 namespace {
-
-double monotonicSeconds(clockid_t clock) {
-  timespec ts;
-  clock_gettime(clock, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
 
 struct TitleRun {
   double bytes = 0;
@@ -36,22 +30,22 @@ TitleRun runTitle(bool grid, double seconds) {
   resetKeyBuffer();
   // Without a mode set the text operations write straight to the console.
   if (grid) setScreenMode(13);
-  double start = monotonicSeconds(CLOCK_MONOTONIC);
+  double start = now();
   double nextCycle = start;
   headless.tick = 0;
   headless.pollHook = [&] {
-    double now = monotonicSeconds(CLOCK_MONOTONIC);
-    headless.clock = now;
+    double at = now();
+    headless.clock = at;
     ++run.frames;
-    if (grid && now >= nextCycle) {
-      double before = monotonicSeconds(CLOCK_THREAD_CPUTIME_ID);
+    if (grid && at >= nextCycle) {
+      double before = now(CLOCK_THREAD_CPUTIME_ID);
       runTerminalCycle();
-      run.writerSeconds += monotonicSeconds(CLOCK_THREAD_CPUTIME_ID) - before;
+      run.writerSeconds += now(CLOCK_THREAD_CPUTIME_ID) - before;
       nextCycle += 0.010;
     }
     run.bytes += static_cast<double>(headless.terminalOutput.size());
     headless.terminalOutput.clear();  // only counted
-    if (now - start >= seconds) pushKey('x');
+    if (at - start >= seconds) pushKey('x');
   };
   showTitleScreen();
   if (grid) setScreenMode(0);

@@ -6,7 +6,6 @@
 //     titleColours TITLE SECONDS
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,15 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/clock_seconds.h"
 #include "tests/x_window.h"
 
 namespace {
-
-double now() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
 
 // The most frequent colour of the letter's cell other than the black background.
 unsigned long letterColour(Display* display, Window window) {

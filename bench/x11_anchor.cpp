@@ -12,13 +12,9 @@
 #include <cstdint>
 #include <cstring>
 
-namespace {
+#include "bench/clock_seconds.h"
 
-double now(clockid_t clock) {
-  timespec ts;
-  clock_gettime(clock, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
+namespace {
 
 }  // namespace
 

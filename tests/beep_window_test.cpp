@@ -122,10 +122,8 @@ class BeepWindow : public ::testing::TestWithParam<SoundSetup> {
     resetDisplayCycles();
     setScreenMode(13);
     ASSERT_NE(graphicsScreen, nullptr) << "the window did not open";
-    ASSERT_TRUE(waitFor([&] {
-      window = findWindow(display, DefaultRootWindow(display), title);
-      return window != None && isViewable(display, window);
-    })) << "no mapped window titled " << title;
+    window = waitForMappedWindow(display, title);
+    ASSERT_NE(window, None) << "no mapped window titled " << title;
   }
 
   // Types the key and waits for it, printing BELs every 20 ms meanwhile.

@@ -151,10 +151,8 @@ class SdlWindow : public ::testing::Test {
     resetKeyBuffer();
     setScreenMode(13);
     ASSERT_NE(graphicsScreen, nullptr) << "the window did not open";
-    ASSERT_TRUE(waitFor([&] {
-      window = findWindow(display, DefaultRootWindow(display), title);
-      return window != None && isViewable(display, window);
-    })) << "no mapped window titled " << title;
+    window = waitForMappedWindow(display, title);
+    ASSERT_NE(window, None) << "no mapped window titled " << title;
   }
 
   void TearDown() override {
@@ -380,11 +378,8 @@ TEST(SdlWindowScale, FollowsTheDesktopUnlessAsked) {
     layerOptions.scale = c.option;
     setScreenMode(13);
     ASSERT_NE(graphicsScreen, nullptr) << "the window did not open";
-    Window window = None;
-    ASSERT_TRUE(waitFor([&] {
-      window = findWindow(display, root, title);
-      return window != None && isViewable(display, window);
-    }));
+    Window window = waitForMappedWindow(display, title);
+    ASSERT_NE(window, None) << "no mapped window titled " << title;
     int scale = c.expected;
     Size size{320 * scale, 200 * scale};
     EXPECT_TRUE(waitFor([&] { return windowSize(display, window) == size; }))

@@ -1,5 +1,7 @@
 #include "tests/x_window.h"
 
+#include "tests/wait_for.h"
+
 std::optional<std::string> windowName(Display* display, Window window) {
   char* name = nullptr;
   if (!XFetchName(display, window, &name) || !name) return std::nullopt;
@@ -24,4 +26,13 @@ Window findWindow(Display* display, Window parent, const std::string& name) {
 bool isViewable(Display* display, Window window) {
   XWindowAttributes attributes;
   return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+Window waitForMappedWindow(Display* display, const std::string& name) {
+  Window window = None;
+  bool mapped = waitFor([&] {
+    window = findWindow(display, DefaultRootWindow(display), name);
+    return window != None && isViewable(display, window);
+  });
+  return mapped ? window : None;
 }

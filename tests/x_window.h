@@ -10,3 +10,6 @@ std::optional<std::string> windowName(Display* display, Window window);
 // window manager added; None when there is none.
 Window findWindow(Display* display, Window parent, const std::string& name);
 bool isViewable(Display* display, Window window);
+// The window with the given title once it is mapped, waiting as waitFor does;
+// None when it never is.
+Window waitForMappedWindow(Display* display, const std::string& name);
