@@ -85,6 +85,15 @@ checkGivenBack() {
   [ "$(paneValue '#{cursor_flag}')" = 1 ] || fail "the cursor is hidden"
 }
 
+# From the title through the menu and the briefing into a run.
+toRun() {
+  waitUntil "the title" paneShows "ULTIMATE PAPER PIGMENT SEPARATION"
+  tmuxCall send-keys -t play x
+  waitUntil "the menu" paneShows " 6 CHLOROPHYLL"
+  tmuxCall send-keys -t play 6 x
+  waitUntil "the run" paneShows "TIME 0:0"
+}
+
 checkEchoInLightGrey() {
   tmuxCall send-keys -t play "typed" Enter
   waitUntil "the shell to go on" fileExists "$work/resumed"
@@ -125,21 +134,13 @@ for signal in TERM HUP QUIT; do
 done
 
 start "ended by Ctrl+C in a run"
-waitUntil "the title" paneShows "ULTIMATE PAPER PIGMENT SEPARATION"
-tmuxCall send-keys -t play x
-waitUntil "the menu" paneShows " 6 CHLOROPHYLL"
-tmuxCall send-keys -t play 6 x
-waitUntil "the run" paneShows "TIME 0:0"
+toRun
 tmuxCall send-keys -t play C-c
 checkGivenBack
 [ "$(cat "$work/status")" = 130 ] || fail "exit status $(cat "$work/status") after Ctrl+C"
 
 start "ended by Ctrl+\\ in a run"
-waitUntil "the title" paneShows "ULTIMATE PAPER PIGMENT SEPARATION"
-tmuxCall send-keys -t play x
-waitUntil "the menu" paneShows " 6 CHLOROPHYLL"
-tmuxCall send-keys -t play 6 x
-waitUntil "the run" paneShows "TIME 0:0"
+toRun
 tmuxCall send-keys -t play 'C-\'
 checkGivenBack
 [ "$(cat "$work/status")" = 131 ] || fail "exit status $(cat "$work/status") after Ctrl+\\"
