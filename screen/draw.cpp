@@ -143,10 +143,10 @@ std::vector<Span> findRegion(const FrameBuffer& frame, int seedX, int seedY, std
     std::uint8_t* line = &closed[static_cast<std::size_t>(y * screenWidth)];
     if (line[x]) continue;
     // The run reaches to the nearest closed pixel, or the screen's edge, on either side.
-    const auto* before = static_cast<const std::uint8_t*>(memrchr(line, 1, static_cast<std::size_t>(x)));
+    int left = x;
+    while (left > 0 && !line[left - 1]) --left;
     const auto* after = static_cast<const std::uint8_t*>(
         std::memchr(line + x, 1, static_cast<std::size_t>(screenWidth - x)));
-    const int left = before ? static_cast<int>(before - line) + 1 : 0;
     const int right = after ? static_cast<int>(after - line) - 1 : screenWidth - 1;
     std::memset(line + left, 1, static_cast<std::size_t>(right - left + 1));
     spans.push_back({y, left, right});

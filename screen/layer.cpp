@@ -1,7 +1,5 @@
 #include "screen/layer.h"
 
-#include <fpu_control.h>
-
 #include <cfenv>
 #include <cstdio>
 #include <cstdlib>
@@ -32,11 +30,14 @@ void startUpLayer(int argc, char** argv) {
       break;
   }
   std::fesetround(FE_TONEAREST);
-  fpu_control_t control;
-  _FPU_GETCW(control);
-  control = (control & ~(_FPU_EXTENDED | _FPU_DOUBLE | _FPU_SINGLE | _FPU_RC_ZERO)) | _FPU_EXTENDED |
-            _FPU_RC_NEAREST;
-  _FPU_SETCW(control);
+#if defined(__x86_64__) || defined(__i386__)
+  // The x87 unit's own precision control: a 64-bit mantissa (bits 8-9 set)
+  // and rounding to nearest (bits 10-11 clear), whatever the system set.
+  unsigned short control;
+  asm volatile("fnstcw %0" : "=m"(control));
+  control = static_cast<unsigned short>((control & ~0x0F00u) | 0x0300u);
+  asm volatile("fldcw %0" : : "m"(control));
+#endif
 }
 
 const std::string& programTitle() { return title; }
