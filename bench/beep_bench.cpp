@@ -12,8 +12,8 @@
 //   beepBench; SDL_AUDIODRIVER=dummy beepBench; SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=5000 beepBench
 //
 // Needs an X server in DISPLAY. The cycles are seen through the linker
-// (--wrap): every end of the display thread's sleep (nanosleep on the thread
-// that made the window), once per cycle, is timed.
+// (--wrap): every end of the display thread's wait for the next cycle (a
+// ppoll that timed out, on the thread that made the window) is timed.
 #include <SDL2/SDL.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -66,18 +66,7 @@ PrivatePulse pulse;
 bool withServer = false;
 Figures quiet;
 
-void sendKey(int type) {
-  XEvent event{};
-  event.xkey.type = type;
-  event.xkey.display = xDisplay;
-  event.xkey.window = gameWindow;
-  event.xkey.root = DefaultRootWindow(xDisplay);
-  event.xkey.keycode = XKeysymToKeycode(xDisplay, XK_a);
-  event.xkey.same_screen = True;
-  event.xkey.time = CurrentTime;
-  XSendEvent(xDisplay, gameWindow, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
-  XSync(xDisplay, False);
-}
+void sendKey(int type) { sendKeyEvent(xDisplay, gameWindow, type, XK_a); }
 
 // The game's side for the given time: a BEL every belEvery seconds (never
 // at 0) while it busy-polls readKey, and keys sent one at a time from

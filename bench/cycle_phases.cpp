@@ -74,6 +74,8 @@ void markPhase(Phase phase) {
   loop.phase = phase;
 }
 
+Phase currentPhase() { return loop.phase; }
+
 void markWake() {
   if (!loop.active) return;
   double cpu = now(CLOCK_THREAD_CPUTIME_ID);

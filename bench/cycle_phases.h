@@ -30,6 +30,8 @@ bool isDisplayLoop();
 
 // Phase boundaries on a display loop's thread; nothing on other threads.
 void markPhase(Phase phase);
+// The phase the calling display loop is in.
+Phase currentPhase();
 // The sleep ended: the cycle before it is complete.
 void markWake();
 void markPutDone(int rows);

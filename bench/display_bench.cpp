@@ -7,13 +7,15 @@
 // with it. bench/display_runs.py runs it several times and checks the goals.
 //
 // The display thread is watched through the plain C calls it makes, wrapped
-// at link time: its sleep (nanosleep) ends one cycle and begins the next,
+// at link time: its wait for the next cycle (a ppoll that times out) ends one
+// cycle and begins the next (one that ends early, for input, is a pause in it),
 // the display lock is a pthread mutex (taken with lock or trylock), SDL_GetWindowSurface opens the
 // conversion and SDL_UpdateWindowSurfaceRects is the put. On Wayland (run
 // it with SDL_VIDEODRIVER=wayland beside an X server for the anchor, as
 // bench/display_runs.py --wayland does) the conversion into our own buffers
 // opens with taking the compositor's releases (wl_display_dispatch_queue_pending)
-// and the put is the flush of the commit (wl_display_flush). The anchor marks
+// and the put is the flush of the commit (wl_display_flush; the flush before
+// a wait is no put). The anchor marks
 // the same phases in its own code, at the window's scale.
 #include <SDL2/SDL.h>
 #include <X11/Xlib.h>
@@ -21,6 +23,7 @@
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <pthread.h>
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -49,7 +52,7 @@ struct wl_display;
 struct wl_event_queue;
 
 extern "C" {
-int __real_nanosleep(const timespec* duration, timespec* remaining);
+int __real_ppoll(pollfd* fds, nfds_t count, const timespec* timeout, const sigset_t* mask);
 int __real_pthread_mutex_lock(pthread_mutex_t* mutex);
 int __real_pthread_mutex_trylock(pthread_mutex_t* mutex);
 int __real_pthread_mutex_unlock(pthread_mutex_t* mutex);
@@ -348,7 +351,6 @@ void keyDelay(benchmark::State& state, bool powerSave) {
     return state.SkipWithError("window not found");
   }
   layerOptions.powerSave = powerSave;
-  KeyCode code = XKeysymToKeycode(display, XK_a);
   std::vector<double> delays;
   std::atomic<double> sentAt{0};
   for (auto _ : state) {
@@ -357,21 +359,10 @@ void keyDelay(benchmark::State& state, bool powerSave) {
       std::thread sender([&] {
         // Spread the sends over the display thread's period.
         std::this_thread::sleep_for(std::chrono::microseconds(5000 + (i * 1370) % 10000));
-        XEvent event{};
-        event.xkey.type = KeyPress;
-        event.xkey.display = display;
-        event.xkey.window = window;
-        event.xkey.root = DefaultRootWindow(display);
-        event.xkey.keycode = code;
-        event.xkey.same_screen = True;
-        event.xkey.time = CurrentTime;
         sentAt = now(CLOCK_MONOTONIC);
-        XSendEvent(display, window, True, KeyPressMask, &event);
-        XSync(display, False);
+        sendKeyEvent(display, window, KeyPress, XK_a);
         while (!received) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        event.xkey.type = KeyRelease;
-        XSendEvent(display, window, True, KeyReleaseMask, &event);
-        XSync(display, False);
+        sendKeyEvent(display, window, KeyRelease, XK_a);
       });
       while (readKey().empty()) {
       }
@@ -395,10 +386,11 @@ BENCHMARK(sdlKeyDelayPowerSave)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 extern "C" {
 
-int __wrap_nanosleep(const timespec* duration, timespec* remaining) {
-  if (madeTheWindow && firstPutAt.load(std::memory_order_relaxed) == 0) ++sleepsBeforeFirstPut;
+int __wrap_ppoll(pollfd* fds, nfds_t count, const timespec* timeout, const sigset_t* mask) {
   markPhase(Phase::sleep);
-  int result = __real_nanosleep(duration, remaining);
+  int result = __real_ppoll(fds, count, timeout, mask);
+  if (result != 0) return result;
+  if (madeTheWindow && firstPutAt.load(std::memory_order_relaxed) == 0) ++sleepsBeforeFirstPut;
   markWake();
   return result;
 }
@@ -454,6 +446,7 @@ int __wrap_wl_display_dispatch_queue_pending(wl_display* display, wl_event_queue
 }
 
 int __wrap_wl_display_flush(wl_display* display) {
+  if (!isDisplayLoop() || currentPhase() != Phase::convert) return __real_wl_display_flush(display);
   markPhase(Phase::put);
   int result = __real_wl_display_flush(display);
   markPutDone(rowsEachCommit.load(std::memory_order_relaxed));

@@ -57,7 +57,7 @@ void displayThreadMain(std::promise<bool> opened, std::string title, ScreenState
   if (ok) publish(screen);
   opened.set_value(ok);
   if (!ok) return;
-  runEvery10Ms(stopDisplay, runDisplayCycle);
+  runEvery10Ms(stopDisplay, runDisplayCycle, platformPumpEvents);
   platformCloseWindow();
 }
 
@@ -139,6 +139,7 @@ bool openDisplay(std::string_view title, ScreenState* screen) {
 void closeDisplay() {
   if (platformRunsDisplayThread) {
     stopDisplay.store(true, std::memory_order_release);
+    platformWakeDisplay();
     displayThread.join();
   } else {
     platformCloseWindow();
@@ -146,17 +147,21 @@ void closeDisplay() {
   ahead = ReadAhead{};
 }
 
-void runEvery10Ms(const std::atomic<bool>& stop, void (*cycle)()) {
+void runEvery10Ms(const std::atomic<bool>& stop, void (*cycle)(), void (*collect)()) {
   // Deadline pacing keeps the period at 10 ms whatever a cycle costs.
   double next = platformClockSeconds();
   while (!stop.load(std::memory_order_acquire)) {
     cycle();
     next += 0.010;
     double now = platformClockSeconds();
-    if (next > now) {
-      platformSleep(next - now);
-    } else {
-      next = now;
+    if (next <= now) next = now;
+    while (now < next) {
+      platformWaitForInput(next - now);
+      if (stop.load(std::memory_order_acquire)) return;
+      // At the deadline the cycle takes what came with the rest.
+      if (platformClockSeconds() >= next) break;
+      collect();
+      now = platformClockSeconds();
     }
   }
 }

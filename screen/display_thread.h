@@ -1,6 +1,7 @@
 #pragma once
 // The display side: the window opened on a thread of its own that refreshes
-// it about every 10 ms (or inline, on a platform that runs no such thread).
+// it about every 10 ms and takes its events as they come (or inline, on a
+// platform that runs no such thread).
 #include <atomic>
 #include <string_view>
 
@@ -19,5 +20,7 @@ void closeDisplay();
 // window's events handled.
 void runDisplayCycle();
 
-// Runs cycle every 10 ms, paced by deadlines, until stop is set.
-void runEvery10Ms(const std::atomic<bool>& stop, void (*cycle)());
+// Runs cycle every 10 ms, paced by deadlines, until stop is set. Between
+// cycles it waits for input, and collect takes what came as soon as it comes.
+// Whoever sets stop wakes the wait (platformWakeDisplay).
+void runEvery10Ms(const std::atomic<bool>& stop, void (*cycle)(), void (*collect)());

@@ -3,8 +3,8 @@
 // changes, no display cycle waits on the sound, and the window closes and
 // opens again whatever state the sound server is in.
 //
-// The display cycle is observed through the linker (--wrap): every call of
-// platformPumpEvents, once per cycle, is timed.
+// The display cycle is observed through the linker (--wrap): every end of
+// the display thread's wait for its next cycle is timed.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>

@@ -1,6 +1,8 @@
 #include "tests/display_cycles.h"
 
 #include <SDL2/SDL.h>
+#include <poll.h>
+#include <signal.h>
 #include <time.h>
 
 #include <algorithm>
@@ -8,7 +10,7 @@
 #include <atomic>
 #include <chrono>
 
-extern "C" int __real_nanosleep(const timespec* duration, timespec* remaining);
+extern "C" int __real_ppoll(pollfd* fds, nfds_t count, const timespec* timeout, const sigset_t* mask);
 extern "C" SDL_Window* __real_SDL_CreateWindow(const char* title, int x, int y, int width, int height, Uint32 flags);
 
 namespace {
@@ -26,9 +28,9 @@ extern "C" SDL_Window* __wrap_SDL_CreateWindow(const char* title, int x, int y, 
   return __real_SDL_CreateWindow(title, x, y, width, height, flags);
 }
 
-extern "C" int __wrap_nanosleep(const timespec* duration, timespec* remaining) {
-  int result = __real_nanosleep(duration, remaining);
-  if (!displayThread) return result;
+extern "C" int __wrap_ppoll(pollfd* fds, nfds_t count, const timespec* timeout, const sigset_t* mask) {
+  int result = __real_ppoll(fds, count, timeout, mask);
+  if (!displayThread || result != 0) return result;
   double now = steadySeconds();
   int i = cycleCount.load(std::memory_order_relaxed);
   if (i > 0 && i <= static_cast<int>(cycleEnds.size())) {

@@ -1,8 +1,9 @@
 #pragma once
 // The display thread's cycles seen from outside the layer, with no hook in
 // it: the thread that makes the window is the display thread, and each of
-// its sleeps ends a cycle. A program that uses this links with
-// -Wl,--wrap=nanosleep -Wl,--wrap=SDL_CreateWindow.
+// its waits that lasts until the next cycle is due ends a cycle (one that
+// ends early, for input, is a pause within it). A program that uses this
+// links with -Wl,--wrap=ppoll -Wl,--wrap=SDL_CreateWindow.
 #include <vector>
 
 // Forgets the cycles seen so far and starts counting afresh.

@@ -36,3 +36,16 @@ Window waitForMappedWindow(Display* display, const std::string& name) {
   });
   return mapped ? window : None;
 }
+
+void sendKeyEvent(Display* display, Window window, int type, KeySym key) {
+  XEvent event{};
+  event.xkey.type = type;
+  event.xkey.display = display;
+  event.xkey.window = window;
+  event.xkey.root = DefaultRootWindow(display);
+  event.xkey.keycode = XKeysymToKeycode(display, key);
+  event.xkey.same_screen = True;
+  event.xkey.time = CurrentTime;
+  XSendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+  XSync(display, False);
+}

@@ -13,3 +13,7 @@ bool isViewable(Display* display, Window window);
 // The window with the given title once it is mapped, waiting as waitFor does;
 // None when it never is.
 Window waitForMappedWindow(Display* display, const std::string& name);
+// Sends a KeyPress or KeyRelease of the key to the window as XSendEvent
+// does (not XTEST: no window manager or focus needed); the server has it
+// once this returns.
+void sendKeyEvent(Display* display, Window window, int type, KeySym key);

@@ -28,7 +28,21 @@ std::string output;
 std::thread terminalThread;
 std::atomic<bool> stopTerminal{false};
 
-void terminalThreadMain() { runEvery10Ms(stopTerminal, runTerminalCycle); }
+// Typed bytes, decoded into typedKeys; a lone Esc once its wait is over.
+void decodeTyped() {
+  char typed[256];
+  std::size_t count = terminal.keyboard ? platformReadTerminal(typed, sizeof typed) : 0;
+  typedKeys.clear();
+  decodeTerminalKeys(decoder, std::string_view(typed, count), platformClockSeconds(), typedKeys);
+}
+
+// Keys as they are typed, between cycles.
+void collectKeys() {
+  decodeTyped();
+  for (int entry : typedKeys) pushKey(entry);
+}
+
+void terminalThreadMain() { runEvery10Ms(stopTerminal, runTerminalCycle, collectKeys); }
 
 void print(std::string_view bytes) { printOnGrid(grid, bytes); }
 void locate(int row, int column) { locateOnGrid(grid, row, column); }
@@ -63,6 +77,7 @@ void stopTerminalText() {
   if (!active) return;
   if (terminalThread.joinable()) {
     stopTerminal.store(true, std::memory_order_release);
+    platformWakeDisplay();
     terminalThread.join();
   }
   {
@@ -74,10 +89,7 @@ void stopTerminalText() {
 }
 
 void runTerminalCycle() {
-  char typed[256];
-  std::size_t count = terminal.keyboard ? platformReadTerminal(typed, sizeof typed) : 0;
-  typedKeys.clear();
-  decodeTerminalKeys(decoder, std::string_view(typed, count), platformClockSeconds(), typedKeys);
+  decodeTyped();
   output.clear();
   {
     DisplayCycleGuard guard;

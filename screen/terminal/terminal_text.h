@@ -1,7 +1,7 @@
 #pragma once
 // The game without a window: its text on a 40 x 25 grid that a terminal
 // thread brings to the terminal about every 10 ms, and its keys read from
-// that terminal by the same thread.
+// that terminal by the same thread as they are typed.
 
 // Takes the terminal for the game; a fresh grid, as a mode set gives a fresh
 // screen. False when standard output is no terminal to show the game on.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "screen/platform.h"
+#include "screen/platform/desktop/input_wait.h"
 #include "screen/platform/desktop/write_all.h"
 
 namespace {
@@ -195,6 +196,8 @@ std::size_t platformReadTerminal(char* buffer, std::size_t capacity) {
   }
   return 0;
 }
+
+int terminalKeyboardFd() { return keyboardTaken ? STDIN_FILENO : -1; }
 
 void platformWriteTerminal(std::string_view bytes) {
   if (!screenTaken) return;

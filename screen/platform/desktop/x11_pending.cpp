@@ -1,8 +1,10 @@
 // Whether SDL's event pump has anything to do. On X11 the pump reads the
 // connection four times (two system calls each time it looks), about as
-// much as a whole refresh of a few rows; most cycles nothing came.
+// much as a whole refresh of a few rows; most cycles nothing came. And the
+// X connection watched between cycles.
 #include <SDL2/SDL_syswm.h>
 
+#include "screen/platform/desktop/input_wait.h"
 #include "screen/platform/desktop/sdl_window.h"
 
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -65,4 +67,17 @@ bool sdlEventsMayBeWaiting(SDL_Window* window) {
   }
   watch.quietCycles = 0;
   return true;
+}
+
+WindowWatch beginX11Watch(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  auto* display = static_cast<Display*>(x11Display(window));
+  if (!display) return {};
+  // Requests still in Xlib's buffer go out before the wait, not after it.
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || XEventsQueued(display, QueuedAfterFlush) > 0) return {true};
+  return {false, ConnectionNumber(display)};
+#else
+  (void)window;
+  return {};
+#endif
 }

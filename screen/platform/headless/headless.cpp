@@ -39,6 +39,9 @@ double platformClockSeconds() {
 }
 
 void platformSleep(double seconds) { headless.clock += seconds; }
+// No thread of the layer's own waits here.
+void platformWaitForInput(double) {}
+void platformWakeDisplay() {}
 
 void platformWriteConsole(std::string_view bytes) {
   if (headless.terminalPresent) headless.terminalOutput += bytes;
