@@ -77,3 +77,7 @@ bool platformTerminalNeedsRepaint();
 std::size_t platformReadTerminal(char* buffer, std::size_t capacity);
 // Writes to the taken screen; nothing once it has been given back.
 void platformWriteTerminal(std::string_view bytes);
+
+// The terminal's size in character cells, and in pixels where it says (0 where unknown).
+struct TerminalSize { int columns = 0; int rows = 0; int pixelWidth = 0; int pixelHeight = 0; };
+TerminalSize platformTerminalSize();

@@ -1,5 +1,6 @@
 #include "tests/terminal_emulator.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <vector>
@@ -25,10 +26,17 @@ int colorOfSgr(int n, int base, int brightBase) {
 
 }  // namespace
 
-EmulatedTerminal::EmulatedTerminal() { cells.fill(TerminalCell{0, 0, 255}); }
+EmulatedTerminal::EmulatedTerminal(int columnCount, int rowCount)
+    : columns(columnCount), rows(rowCount), cells(static_cast<std::size_t>(columnCount * rowCount), {0, 0, 255}) {}
 
 const TerminalCell& EmulatedTerminal::at(int cellRow, int cellColumn) const {
-  return cells[(cellRow - 1) * textColumns + (cellColumn - 1)];
+  return cells[(cellRow - 1) * columns + (cellColumn - 1)];
+}
+
+std::string EmulatedTerminal::text(int cellRow, int cellColumn, int count) const {
+  std::string codes;
+  for (int i = 0; i < count; ++i) codes += static_cast<char>(at(cellRow, cellColumn + i).code);
+  return codes;
 }
 
 void EmulatedTerminal::feed(std::string_view bytes) {
@@ -57,7 +65,8 @@ void EmulatedTerminal::feed(std::string_view bytes) {
       } else if (final == 'C') {
         column += params[0] ? params[0] : 1;
       } else if (final == 'J' && params[0] == 2) {
-        cells.fill(TerminalCell{' ', static_cast<std::uint8_t>(foreground), static_cast<std::uint8_t>(background)});
+        std::fill(cells.begin(), cells.end(),
+                  TerminalCell{' ', static_cast<std::uint8_t>(foreground), static_cast<std::uint8_t>(background)});
       } else if (final == 'm') {
         for (int n : params) {
           if (n == 0) {
@@ -77,8 +86,8 @@ void EmulatedTerminal::feed(std::string_view bytes) {
     if (extra) c = b & (0x3F >> extra);
     for (int k = 1; k <= extra && i + k < bytes.size(); ++k) c = (c << 6) | (byteAt(i + k) & 0x3F);
     i += static_cast<std::size_t>(extra) + 1;
-    if (row >= 1 && row <= textRows && column >= 1 && column <= textColumns) {
-      cells[(row - 1) * textColumns + (column - 1)] = {static_cast<std::uint8_t>(codeOf(c)),
+    if (row >= 1 && row <= rows && column >= 1 && column <= columns) {
+      cells[(row - 1) * columns + (column - 1)] = {static_cast<std::uint8_t>(codeOf(c)),
                                                           static_cast<std::uint8_t>(foreground),
                                                           static_cast<std::uint8_t>(background)};
     }

@@ -49,10 +49,10 @@ paneShows() { pane | grep -qF -- "$1"; }
 paneLacks() { ! pane | grep -qF -- "$1"; }
 fileExists() { [ -s "$1" ]; }
 
-# start NAME [STDIN]: a fresh pane running the game; records stty before and
-# after, the game's exit status and pid.
+# start NAME [STDIN [COLUMNS ROWS]]: a fresh pane (80 x 30 unless told)
+# running the game; records stty before and after, the game's exit status and pid.
 start() {
-  local name=$1 input=${2:-}
+  local name=$1 input=${2:-} columns=${3:-80} rows=${4:-30}
   rm -f "$work"/{before,after,status,pid,stderr,resumed}
   cat >"$work/run.sh" <<SCRIPT
 cd "$work"
@@ -71,7 +71,7 @@ exec sleep 600
 SCRIPT
   tmuxCall kill-server 2>/dev/null || true
   scenario=$((scenario + 1))
-  tmuxCall new-session -d -s play -x 80 -y 30 "sh $work/run.sh"
+  tmuxCall new-session -d -s play -x "$columns" -y "$rows" "sh $work/run.sh"
   echo "== $name"
 }
 
@@ -80,7 +80,9 @@ SCRIPT
 checkGivenBack() {
   waitUntil "the game's exit status" fileExists "$work/status"
   waitUntil "stty after the game" fileExists "$work/after"
-  diff "$work/before" "$work/after" >&2 || fail "stty -a differs after the game"
+  # The size is the pane's: some scenarios resize it.
+  diff <(sed 's/rows [0-9]*; columns [0-9]*;//' "$work/before") \
+    <(sed 's/rows [0-9]*; columns [0-9]*;//' "$work/after") >&2 || fail "stty -a differs after the game"
   [ "$(paneValue '#{alternate_on}')" = 0 ] || fail "still on the game's screen"
   [ "$(paneValue '#{cursor_flag}')" = 1 ] || fail "the cursor is hidden"
 }
@@ -100,10 +102,23 @@ checkEchoInLightGrey() {
   tmuxCall capture-pane -p -e -t play | grep -qF $'\e[37mtyped' || fail "typed text is not echoed in light grey"
 }
 
+# paneLine N: line N of the pane, blanks at its end cut.
+paneLine() { pane | sed -n "${1}p" | sed 's/ *$//'; }
+# gridLine ROW TEXT: grid row ROW of the grid centred in the pane shows TEXT,
+# indented by the grid's own blanks.
+gridLineIs() {
+  local size rowOffset columnOffset
+  size=$(paneValue '#{pane_width} #{pane_height}')
+  columnOffset=$(((${size% *} - 40) / 2))
+  rowOffset=$(((${size#* } - 25) / 2))
+  [ "$(paneLine $(($1 + rowOffset)))" = "$(printf '%*s' "$columnOffset" '')$2" ]
+}
+resize() { tmuxCall resize-window -t play -x "$1" -y "$2"; }
+
 start "a whole path through the game, quit with Esc"
 waitUntil "the title" paneShows "ULTIMATE PAPER PIGMENT SEPARATION"
-[ "$(pane | sed -n 12p)" = "   ULTIMATE PAPER PIGMENT SEPARATION" ] || fail "the title is not at row 12, column 4"
-[ "$(pane | sed -n 14p)" = "         PRESS ANY KEY TO START" ] || fail "the prompt is not at row 14, column 10"
+gridLineIs 12 "   ULTIMATE PAPER PIGMENT SEPARATION" || fail "the title is not at row 12, column 4 of the centred grid"
+gridLineIs 14 "         PRESS ANY KEY TO START" || fail "the prompt is not at row 14, column 10 of the centred grid"
 tmuxCall send-keys -t play x
 waitUntil "the menu" paneShows "PRESS RELEVANT NUMBER."
 waitUntil "the menu's last entry" paneShows " 6 CHLOROPHYLL"
@@ -114,7 +129,7 @@ waitUntil "the count-down" paneShows "READY..."
 waitUntil "the run" paneShows "TIME 0:0"
 tmuxCall send-keys -t play p
 waitUntil "the pause" paneShows "PAUSED"
-[ "$(pane | sed -n 24p)" = "PAUSED" ] || fail "PAUSED is not on row 24"
+gridLineIs 24 "PAUSED" || fail "PAUSED is not on row 24"
 tmuxCall send-keys -t play P
 waitUntil "the end of the pause" paneLacks "PAUSED"
 tmuxCall send-keys -t play Escape
@@ -123,6 +138,34 @@ checkGivenBack
 [ "$(paneValue '#{cursor_x},#{cursor_y}')" = "0,0" ] || fail "the cursor is not top-left"
 [ -z "$(pane | tr -d ' \n')" ] || fail "the terminal is not cleared"
 checkEchoInLightGrey
+
+# 80 x 24, the most common size, is a row short: the size needed shows
+# instead, the game going on unseen, until the terminal is large enough.
+start "a terminal of 80 x 24, grown to 80 x 25, shrunk and grown again" "" 80 24
+notice() { paneShows "The game needs a terminal of 40 x 25 characters; this one is $1."; }
+waitUntil "the size needed" notice "80 x 24"
+paneLacks "ULTIMATE" || fail "the title shows in a terminal too small for it"
+tmuxCall send-keys -t play x 6
+resize 80 25
+briefing() { gridLineIs 10 "  YOU HAVE THE SKILL AND EQUIPMENT FOR"; }
+waitUntil "the briefing, centred on 80 x 25" briefing
+paneLacks "The game needs" || fail "the size needed still shows at 80 x 25"
+tmuxCall send-keys -t play Space
+waitUntil "the run" paneShows "TIME 0:0"
+tmuxCall send-keys -t play p
+waitUntil "the pause" paneShows "PAUSED"
+gridLineIs 24 "PAUSED" || fail "PAUSED is not alone on row 24 at 80 x 25"
+[[ "$(paneLine 25)" == "$(printf '%20s' '')TIME 0:"* ]] || fail "the clock line is not on row 25 at 80 x 25"
+resize 30 10
+# Wrapped: the whole sentence is no longer on one line.
+waitUntil "the size needed at 30 x 10" paneShows "is 30 x 10."
+resize 100 35
+waitUntil "the pause, centred on 100 x 35" gridLineIs 24 "PAUSED"
+tmuxCall send-keys -t play p
+waitUntil "the end of the pause" paneLacks "PAUSED"
+tmuxCall send-keys -t play Escape
+checkGivenBack
+[ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status"), not 0"
 
 for signal in TERM HUP QUIT; do
   start "ended by SIG$signal on the title"
@@ -148,7 +191,7 @@ checkGivenBack
 start "suspended with Ctrl+Z and continued"
 waitUntil "the title" paneShows "ULTIMATE PAPER PIGMENT SEPARATION"
 # The bottom line never changes: only a repaint brings it back.
-bottomLine=$(pane | sed -n 25p)
+bottomLine=$(pane | sed -n 27p)
 [ -n "$bottomLine" ] || fail "no bottom line on the title"
 tmuxCall send-keys -t play C-z
 alternateOff() { [ "$(paneValue '#{alternate_on}')" = 0 ]; }
@@ -160,7 +203,7 @@ diff "$work/before" "$work/stopped" >&2 || fail "stty -a differs while the game 
 kill -s CONT "$(cat "$work/pid")"
 waitUntil "the game's screen again" alternateOn
 waitUntil "the title again" paneShows "ULTIMATE PAPER PIGMENT SEPARATION"
-bottomLineBack() { [ "$(pane | sed -n 25p)" = "$bottomLine" ]; }
+bottomLineBack() { [ "$(pane | sed -n 27p)" = "$bottomLine" ]; }
 waitUntil "the bottom line again" bottomLineBack
 tmuxCall send-keys -t play x
 waitUntil "the menu" paneShows " 6 CHLOROPHYLL"

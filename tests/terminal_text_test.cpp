@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "screen/display.h"
 #include "screen/input.h"
 #include "screen/layer.h"
 #include "screen/platform/headless/headless.h"
 #include "screen/terminal/key_decoder.h"
+#include "screen/terminal/placement.h"
 #include "screen/text.h"
 #include "tests/terminal_emulator.h"
 #include "screen/screen_state.h"
@@ -114,6 +119,76 @@ TEST_F(TerminalText, QuittingLeavesTheConsoleClearedInLightGrey) {
   EXPECT_EQ(terminal.row, 1);
   EXPECT_EQ(terminal.column, 1);
   EXPECT_EQ(terminal.foreground, 7);
+}
+
+TEST(GridPlacement, CentredWhereItFitsNowhereWhereItDoesNot) {
+  struct Case {
+    TerminalSize size;
+    GridPlacement expected;
+  };
+  const Case cases[] = {
+      {{40, 25}, {true, 0, 0}},   {{80, 25}, {true, 0, 20}},  {{100, 40, 800, 640}, {true, 7, 30}},
+      {{41, 26}, {true, 0, 0}},   {{80, 24}, {false, 0, 0}},  {{39, 50}, {false, 0, 0}},
+      {{0, 0}, {true, 0, 0}},     {{120, 0}, {true, 0, 40}},
+  };
+  for (const Case& c : cases) {
+    GridPlacement placed = placeGrid(c.size);
+    EXPECT_EQ(placed.fits, c.expected.fits) << c.size.columns << " x " << c.size.rows;
+    EXPECT_EQ(placed.rowOffset, c.expected.rowOffset) << c.size.columns << " x " << c.size.rows;
+    EXPECT_EQ(placed.columnOffset, c.expected.columnOffset) << c.size.columns << " x " << c.size.rows;
+  }
+}
+
+// Where the text of the terminal's rows is found, blanks cut off.
+std::vector<std::string> shownLines(const EmulatedTerminal& terminal) {
+  std::vector<std::string> lines;
+  for (int row = 1; row <= terminal.rows; ++row) {
+    std::string line = terminal.text(row, 1, terminal.columns);
+    std::replace(line.begin(), line.end(), '\0', ' ');
+    lines.push_back(line.substr(0, line.find_last_not_of(' ') + 1));
+  }
+  return lines;
+}
+
+TEST_F(TerminalText, TooSmallATerminalShowsTheSizeNeededAndTheGameGoesOn) {
+  headless.terminalSize = {80, 24};
+  printCentered(12, "ULTIMATE PAPER PIGMENT SEPARATION");
+  cycle();
+  EmulatedTerminal small(80, 24);
+  small.feed(headless.terminalOutput);
+  std::vector<std::string> lines = shownLines(small);
+  EXPECT_EQ(lines[11], "     The game needs a terminal of 40 x 25 characters; this one is 80 x 24.");
+  for (int row = 1; row <= 24; ++row) {
+    if (row != 12) {
+      EXPECT_EQ(lines[row - 1], "") << "row " << row;
+    }
+  }
+
+  headless.terminalTyped += "x";
+  cycle();
+  EXPECT_EQ(readKey(), "x");
+  clearScreen();
+  printCentered(25, "(PRESS ESC TO QUIT)");
+  std::size_t length = headless.terminalOutput.size();
+  cycle();
+  EXPECT_EQ(headless.terminalOutput.size(), length) << "nothing of the grid while it does not fit";
+
+  // Grown larger than the grid: the grid whole, centred, the notice gone.
+  headless.terminalSize = {100, 35};
+  cycle();
+  EmulatedTerminal large(100, 35);
+  large.feed(headless.terminalOutput);
+  lines = shownLines(large);
+  EXPECT_EQ(lines[29], std::string(30 + 11, ' ') + "(PRESS ESC TO QUIT)") << "row 25 of the grid, 5 rows down";
+  for (int row = 1; row <= 35; ++row) {
+    if (row != 30) {
+      EXPECT_EQ(lines[row - 1], "") << "row " << row;
+    }
+  }
+  for (int row = 6; row <= 30; ++row) {
+    EXPECT_EQ(large.at(row, 31).background, 0) << "the grid's black starts at column 31, row " << row;
+    EXPECT_EQ(large.at(row, 70).background, 0) << "and ends at column 70, row " << row;
+  }
 }
 
 // Nothing to show the game on: running on unseen would look like a hang.

@@ -36,3 +36,5 @@ void appendCursorTo(std::string& out, int row, int column) {
   appendDecimal(out, column);
   out += 'H';
 }
+
+void appendBlankScreen(std::string& out) { out += "\x1b[0m\x1b[2J"; }

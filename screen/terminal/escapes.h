@@ -10,3 +10,5 @@ void appendDecimal(std::string& out, long long n);
 void appendColors(std::string& out, std::optional<int> foreground, std::optional<int> background);
 // ESC [ row ; column H
 void appendCursorTo(std::string& out, int row, int column);
+// ESC [ 0 m ESC [ 2 J: every cell blank in the terminal's own colours.
+void appendBlankScreen(std::string& out);

@@ -58,7 +58,7 @@ void appendMove(int row, int column, TerminalView& view, std::string& out) {
     if (column - view.cursorColumn > 1) appendDecimal(out, column - view.cursorColumn);
     out += 'C';
   } else {
-    appendCursorTo(out, row, column);
+    appendCursorTo(out, row + view.rowOffset, column + view.columnOffset);
   }
   view.cursorRow = row;
   view.cursorColumn = column;

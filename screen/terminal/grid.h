@@ -35,6 +35,9 @@ struct TerminalView {
   // The terminal's colours, as indexes 0..15; -1 while unknown.
   int foreground = -1;
   int background = -1;
+  // Terminal rows above the grid and columns left of it.
+  int rowOffset = 0;
+  int columnOffset = 0;
 };
 
 // One print call's bytes, control characters included.

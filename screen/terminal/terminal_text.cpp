@@ -8,8 +8,10 @@
 #include "screen/display_lock.h"
 #include "screen/display_thread.h"
 #include "screen/platform.h"
+#include "screen/terminal/escapes.h"
 #include "screen/terminal/grid.h"
 #include "screen/terminal/key_decoder.h"
+#include "screen/terminal/placement.h"
 #include "screen/text_surface.h"
 
 namespace {
@@ -21,6 +23,9 @@ bool active = false;
 // The terminal cycle's own.
 TerminalAccess terminal;
 TerminalView view;
+// The size the terminal was last laid out for; none before the first cycle.
+TerminalSize laidOutFor{-1};
+GridPlacement placement;
 KeyDecoder decoder;
 std::vector<int> typedKeys;
 std::string output;
@@ -49,6 +54,25 @@ void locate(int row, int column) { locateOnGrid(grid, row, column); }
 void clear() { clearGrid(grid); }
 void setColor(int foreground, std::optional<int> background) { setGridColor(grid, foreground, background); }
 
+bool sameSize(const TerminalSize& a, const TerminalSize& b) {
+  return a.columns == b.columns && a.rows == b.rows && a.pixelWidth == b.pixelWidth && a.pixelHeight == b.pixelHeight;
+}
+
+// After a resize, or whatever else left the terminal unknown, it is written
+// whole: blanked, then the grid where it now goes, or the size it lacks.
+void appendScreenUpdate(TerminalSize size, std::string& out) {
+  if (platformTerminalNeedsRepaint() || !sameSize(size, laidOutFor)) {
+    laidOutFor = size;
+    placement = placeGrid(size);
+    view = TerminalView{};
+    view.rowOffset = placement.rowOffset;
+    view.columnOffset = placement.columnOffset;
+    appendBlankScreen(out);
+    if (!placement.fits) appendSizeNotice(size, out);
+  }
+  if (placement.fits) appendTerminalUpdate(grid.cells, view, out);
+}
+
 }  // namespace
 
 const TextSurface terminalGridSurface{print, locate, clear, setColor};
@@ -60,7 +84,7 @@ bool startTerminalText() {
     if (active) return terminal.screen;
   }
   terminal = platformTakeTerminal();
-  view = TerminalView{};
+  laidOutFor = TerminalSize{-1};
   decoder = KeyDecoder{};
   {
     DisplayGuard guard(displayLock);
@@ -90,14 +114,12 @@ void stopTerminalText() {
 
 void runTerminalCycle() {
   decodeTyped();
+  TerminalSize size = terminal.screen ? platformTerminalSize() : TerminalSize{};
   output.clear();
   {
     DisplayCycleGuard guard;
     for (int entry : typedKeys) pushKey(entry);
-    if (terminal.screen) {
-      if (platformTerminalNeedsRepaint()) view = TerminalView{};
-      appendTerminalUpdate(grid.cells, view, output);
-    }
+    if (terminal.screen) appendScreenUpdate(size, output);
   }
   // Written outside the lock: a slow terminal must not hold up the game.
   if (!output.empty()) platformWriteTerminal(output);

@@ -3,6 +3,7 @@
 // back on every way out, fatal signals and Ctrl+Z included.
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -207,4 +208,10 @@ void platformWriteTerminal(std::string_view bytes) {
 void platformWriteConsole(std::string_view bytes) {
   static const int fd = isatty(STDOUT_FILENO) ? STDOUT_FILENO : isatty(STDERR_FILENO) ? STDERR_FILENO : -1;
   if (fd >= 0) writeAll(fd, bytes.data(), bytes.size());
+}
+
+TerminalSize platformTerminalSize() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return {};
+  return {size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel};
 }

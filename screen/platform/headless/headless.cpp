@@ -64,3 +64,5 @@ std::size_t platformReadTerminal(char* buffer, std::size_t capacity) {
 void platformWriteTerminal(std::string_view bytes) {
   if (headless.terminalTaken) headless.terminalOutput += bytes;
 }
+
+TerminalSize platformTerminalSize() { return headless.terminalSize; }

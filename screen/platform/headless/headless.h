@@ -10,6 +10,7 @@
 #include <string>
 
 #include "screen/picture.h"
+#include "screen/platform.h"
 
 struct HeadlessPlatform {
   // The virtual clock, in seconds since system start.
@@ -37,6 +38,8 @@ struct HeadlessPlatform {
   std::string terminalTyped;
   // What was written to the terminal.
   std::string terminalOutput;
+  // Its size; unknown at first.
+  TerminalSize terminalSize;
 };
 
 extern HeadlessPlatform headless;
