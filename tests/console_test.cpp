@@ -56,11 +56,14 @@ TEST(ConsoleOutput, QuitPathReachesTheTerminal) {
   std::string output = readAll(master);
   close(master);
   EXPECT_EQ(exitStatus(child), 0);
-  expectInOrder(output, {"\x1b[8;25;80t",  // resize request
-                         "\x1b[2J", "\x1b[3J", "\x1b[H",  // clear, scroll-back gone, home
+  expectInOrder(output, {"\x1b[2J", "\x1b[H",  // clear, home
                          "\x1b[r",  // scroll region: all rows
-                         "\x1b[8;25;80t", "\x1b[r", "\x1b[H",  // setConsoleSize
-                         "\x1b[37m"});  // colour 7, background untouched
+                         "\x1b[r", "\x1b[H",  // setConsoleSize
+                         "\x1b[39m"});  // colour 7: the terminal's own foreground, background untouched
+  // What a player would not want done to the terminal they play in.
+  EXPECT_EQ(output.find("\x1b[3J"), std::string::npos) << "the scroll-back is wiped";
+  EXPECT_EQ(output.find("\x1b[8;"), std::string::npos) << "the terminal's window is asked to resize";
+  EXPECT_EQ(output.find("\x1b[37m"), std::string::npos) << "light grey is forced on the terminal's theme";
   EXPECT_EQ(output.find("\x1b[0m"), std::string::npos) << "a reset would change the background";
   EXPECT_EQ(output.find(";4"), std::string::npos) << "no background was given";
 }
@@ -84,7 +87,7 @@ TEST(ConsoleOutput, StandardErrorServesWhenOnlyItIsATerminal) {
   close(master);
   close(pipeEnds[0]);
   EXPECT_EQ(exitStatus(child), 0);
-  EXPECT_NE(onTerminal.find("\x1b[37m"), std::string::npos);
+  EXPECT_NE(onTerminal.find("\x1b[39m"), std::string::npos);
   EXPECT_EQ(onPipe, "");
 }
 

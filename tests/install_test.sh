@@ -82,6 +82,13 @@ for option in $("$prefix/$programDir/$program" --help </dev/null | grep -o -- '-
   grep -qE -- "^ {7}(-[a-z], )?$option( |\$)" "$work/options.txt" || fail "the manual page's OPTIONS has no entry for $option"
 done
 
+# EXIT STATUS names every way the program ends: its own statuses, and those a
+# shell reports for the signals that end it (Ctrl+C, Ctrl+\, kill, hang-up).
+sed -n '/^EXIT STATUS/,/^[A-Z]/p' "$work/page.txt" >"$work/status.txt"
+for status in 0 1 2 130 131 143 129; do
+  grep -qE "(^ {7}| )$status( |\$)" "$work/status.txt" || fail "the manual page's EXIT STATUS does not name $status"
+done
+
 echo "== cpack -G DEB"
 runLogged "$work/cpack.log" cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package"
 architecture=$(dpkg --print-architecture)

@@ -72,6 +72,10 @@ void EmulatedTerminal::feed(std::string_view bytes) {
           if (n == 0) {
             foreground = 7;
             background = 0;
+          } else if (n == 39) {
+            foreground = 7;
+          } else if (n == 49) {
+            background = 0;
           } else if ((n >= 30 && n <= 37) || (n >= 90 && n <= 97)) {
             foreground = colorOfSgr(n, 30, 90);
           } else if ((n >= 40 && n <= 47) || (n >= 100 && n <= 107)) {

@@ -61,6 +61,7 @@ trap : INT QUIT TSTP
 # SIGQUIT ends the game with a core dump where enabled: not here.
 ulimit -c 0
 stty -a > before
+printf '\033[31mEARLIER OUTPUT\n'
 sh -c 'echo \$\$ > pid; exec env -u DISPLAY -u WAYLAND_DISPLAY "$game" 2> stderr $input'
 echo \$? > status
 stty -a > after
@@ -96,10 +97,17 @@ toRun() {
   waitUntil "the run" paneShows "TIME 0:0"
 }
 
-checkEchoInLightGrey() {
+# After the quit: what is typed comes out in the terminal's own colours (the
+# red that was set before the game is gone, and no colour of the game's is
+# set), and what the terminal showed before the game is still in its history.
+checkQuitKeepsTheTerminalsOwn() {
   tmuxCall send-keys -t play "typed" Enter
   waitUntil "the shell to go on" fileExists "$work/resumed"
-  tmuxCall capture-pane -p -e -t play | grep -qF $'\e[37mtyped' || fail "typed text is not echoed in light grey"
+  local line codes
+  line=$(tmuxCall capture-pane -p -e -t play | grep -F typed | head -1)
+  codes=$(grep -oE $'\e\\[[0-9;]*m' <<<"${line%%typed*}" | tr -d $'\e[m' | tr ';' '\n' || true)
+  ! grep -qxE '3[0-8]|9[0-7]' <<<"$codes" || fail "typed text is echoed in a colour set for it: ${line@Q}"
+  tmuxCall capture-pane -p -S - -t play | grep -qF "EARLIER OUTPUT" || fail "the terminal's history is wiped"
 }
 
 # paneLine N: line N of the pane, blanks at its end cut.
@@ -137,7 +145,7 @@ checkGivenBack
 [ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status"), not 0"
 [ "$(paneValue '#{cursor_x},#{cursor_y}')" = "0,0" ] || fail "the cursor is not top-left"
 [ -z "$(pane | tr -d ' \n')" ] || fail "the terminal is not cleared"
-checkEchoInLightGrey
+checkQuitKeepsTheTerminalsOwn
 
 # 80 x 24, the most common size, is a row short: the size needed shows
 # instead, the game going on unseen, until the terminal is large enough.

@@ -101,7 +101,7 @@ TEST_F(TerminalText, WaitForKeyEndsWithATypedKey) {
   EXPECT_EQ(readKey(), "x") << "waitForKey leaves the key in the buffer";
 }
 
-TEST_F(TerminalText, QuittingLeavesTheConsoleClearedInLightGrey) {
+TEST_F(TerminalText, QuittingLeavesTheConsoleClearedInTheTerminalsOwnColours) {
   setTextColor(14);
   printCentered(12, "FINISH!");
   cycle();
@@ -112,8 +112,7 @@ TEST_F(TerminalText, QuittingLeavesTheConsoleClearedInLightGrey) {
   EXPECT_FALSE(headless.terminalTaken);
   EXPECT_NE(liveTextSurface, &terminalGridSurface);
   const std::string& out = headless.terminalOutput;
-  EXPECT_NE(out.find("\x1b[8;25;80t"), std::string::npos);
-  EXPECT_TRUE(out.ends_with("\x1b[37m")) << "nothing of the grid's colours comes after the quit's";
+  EXPECT_TRUE(out.ends_with("\x1b[39m")) << "nothing of the grid's colours comes after the quit's";
   EmulatedTerminal terminal = shown();
   for (const TerminalCell& cell : terminal.cells) ASSERT_EQ(cell.code, ' ');
   EXPECT_EQ(terminal.row, 1);

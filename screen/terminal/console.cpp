@@ -20,16 +20,10 @@ void locate(int row, int column) {
 
 const TextSurface consoleSurface{print, locate, consoleClear, consoleSetColor};
 
-void consoleResize(int columns, int rows) {
-  std::string sequence = "\x1b[8;";
-  appendDecimal(sequence, rows);
-  sequence += ';';
-  appendDecimal(sequence, columns);
-  sequence += 't';
-  platformWriteConsole(sequence);
-}
+// A terminal's window is its user's to size: it is never asked to change.
+void consoleResize(int, int) {}
 
-void consoleClear() { platformWriteConsole("\x1b[2J\x1b[3J\x1b[H\x1b[?25h"); }
+void consoleClear() { platformWriteConsole("\x1b[2J\x1b[H\x1b[?25h"); }
 
 void consoleResetTextWindow() { platformWriteConsole("\x1b[r"); }
 
@@ -37,6 +31,6 @@ void consoleHome() { platformWriteConsole("\x1b[H"); }
 
 void consoleSetColor(int foreground, std::optional<int> background) {
   std::string sequence;
-  appendColors(sequence, foreground, background);
+  appendConsoleColors(sequence, foreground, background);
   platformWriteConsole(sequence);
 }

@@ -4,11 +4,13 @@
 // takes the text, and as the quit leaves it.
 #include <optional>
 
+// Nothing on a terminal, whose size is its user's.
 void consoleResize(int columns, int rows);
-// Blank cells in the current attribute, cursor top-left, scroll-back gone.
+// Blank cells in the current attribute, cursor top-left; the scroll-back kept.
 void consoleClear();
 // Scrolling region back to all rows.
 void consoleResetTextWindow();
 void consoleHome();
-// Foreground (and background when given) from the 16-colour scheme.
+// Foreground (and background when given) from the 16-colour scheme, 7 and 0
+// as the terminal's own default colours.
 void consoleSetColor(int foreground, std::optional<int> background);

@@ -12,6 +12,20 @@ int sgrColor(int color, int normalBase) {
   return (color < 8 ? normalBase : normalBase + 60) + ansiOrder[color & 7];
 }
 
+// 39 and 49 are the terminal's own default colours.
+int sgrConsoleColor(int color, int normalBase, int consoleDefault) {
+  return (color & 15) == consoleDefault ? normalBase + 9 : sgrColor(color, normalBase);
+}
+
+void appendSgr(std::string& out, std::optional<int> foreground, std::optional<int> background) {
+  if (!foreground && !background) return;
+  out += "\x1b[";
+  if (foreground) appendDecimal(out, *foreground);
+  if (foreground && background) out += ';';
+  if (background) appendDecimal(out, *background);
+  out += 'm';
+}
+
 }  // namespace
 
 void appendDecimal(std::string& out, long long n) {
@@ -21,12 +35,13 @@ void appendDecimal(std::string& out, long long n) {
 }
 
 void appendColors(std::string& out, std::optional<int> foreground, std::optional<int> background) {
-  if (!foreground && !background) return;
-  out += "\x1b[";
-  if (foreground) appendDecimal(out, sgrColor(*foreground, 30));
-  if (foreground && background) out += ';';
-  if (background) appendDecimal(out, sgrColor(*background, 40));
-  out += 'm';
+  appendSgr(out, foreground ? std::optional<int>(sgrColor(*foreground, 30)) : std::nullopt,
+            background ? std::optional<int>(sgrColor(*background, 40)) : std::nullopt);
+}
+
+void appendConsoleColors(std::string& out, std::optional<int> foreground, std::optional<int> background) {
+  appendSgr(out, foreground ? std::optional<int>(sgrConsoleColor(*foreground, 30, 7)) : std::nullopt,
+            background ? std::optional<int>(sgrConsoleColor(*background, 40, 0)) : std::nullopt);
 }
 
 void appendCursorTo(std::string& out, int row, int column) {

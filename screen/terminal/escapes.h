@@ -8,6 +8,9 @@ void appendDecimal(std::string& out, long long n);
 // ESC [ ... m setting the colours given, from the console's 16-colour scheme
 // (blue = 1, red = 4, bright from 8); nothing when neither is given.
 void appendColors(std::string& out, std::optional<int> foreground, std::optional<int> background);
+// The same for the plain console, whose default attribute, light grey (7) on
+// black (0), is the terminal's own default colours, whatever its theme.
+void appendConsoleColors(std::string& out, std::optional<int> foreground, std::optional<int> background);
 // ESC [ row ; column H
 void appendCursorTo(std::string& out, int row, int column);
 // ESC [ 0 m ESC [ 2 J: every cell blank in the terminal's own colours.

@@ -189,7 +189,9 @@ def toRun(session):
 
 def expectConsoleRestored(session):
     """After quitting: window gone, status 0, the pane blank but for the marker
-    the shell printed after the game, top-left and in colour 7."""
+    the shell printed after the game, top-left and in the terminal's own
+    colours (the nearest a terminal has to colour 7), what it showed before
+    still in its history."""
     expect(session.waitForExit() == 0, f"exit status {session.exitStatus()}")
     expect(not session.windowExists(), "the window is still there after the program ended")
     waitFor("the marker in the pane", lambda: "MARK" in session.paneText())
@@ -198,8 +200,10 @@ def expectConsoleRestored(session):
     expect(plain[0] == "MARK", f"first line of the pane: {lines[0]!r}")
     expect(not any(plain[1:]), "the pane is not blank:\n" + "\n".join(plain))
     codes = ";".join(re.findall(r"\x1b\[([0-9;]*)m", lines[0].split("MARK")[0])).split(";")
-    expect("37" in codes and not any(re.fullmatch(r"3[0-689]|9[0-7]|38", c) for c in codes),
-           f"the marker is not in colour 7: {lines[0]!r}")
+    expect(not any(re.fullmatch(r"3[0-8]|9[0-7]", c) for c in codes),
+           f"the marker is not in the terminal's own colours: {lines[0]!r}")
+    expect("EARLIER OUTPUT" in session.tmux("capture-pane", "-p", "-S", "-", "-t", "player"),
+           "the pane's history is wiped")
     expect(session.paneCursor() == (4, 0), f"cursor after the marker at {session.paneCursor()}")
 
 
