@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs the built game into a scratch prefix and checks what a Debian
 # desktop reads there with Debian's own tools; then makes the .deb and checks
-# its files, its control fields and that its dependencies cover the program.
-# Usage: install_test.sh BUILD-DIR SOURCE-DIR VERSION PROGRAM-DIR APP-ID
+# its files, its control fields, that its dependencies cover the program and
+# what lintian says of it; and that the install manifest takes it all away.
+# Usage: install_test.sh BUILD-DIR SOURCE-DIR VERSION APP-ID [PROGRAM-DIR]
+# (PROGRAM-DIR: the tree's PIGMENT_INSTALL_GAMESDIR, when set)
 set -euo pipefail
 build=$(realpath "$1")
 source=$(realpath "$2")
 version=$3
-programDir=$4
-appId=$5
+appId=$4
+gamesDir=${5:-}
 export LC_ALL=C.UTF-8
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -25,10 +27,16 @@ runLogged() {
 }
 
 program=pigment-separation
-# Under the prefix: the program, its menu entry and icon, metainfo, manual page.
-expected=$(printf '%s\n' "$programDir/$program" "share/applications/$program.desktop" \
-  "share/icons/hicolor/scalable/apps/$program.svg" "share/metainfo/$appId.metainfo.xml" \
-  "share/man/man6/$program.6.gz" | sort)
+# Under the prefix: the program (in bin/ under a prefix of one's own, in
+# games/ under /usr), its menu entry and icon, metainfo, manual page, licence
+# and changelog.
+expectedUnder() {
+  printf '%s\n' "$1/$program" "share/applications/$program.desktop" \
+    "share/icons/hicolor/scalable/apps/$program.svg" "share/metainfo/$appId.metainfo.xml" \
+    "share/man/man6/$program.6.gz" "share/doc/$program/copyright" "share/doc/$program/changelog.gz" | sort
+}
+programDir=${gamesDir:-bin}
+expected=$(expectedUnder "$programDir")
 
 echo "== cmake --install into a scratch prefix"
 prefix=$work/prefix
@@ -51,11 +59,20 @@ grep -qx "Categories=Game;ArcadeGame;Education;" "$desktop" || fail "the menu en
 grep -qx "Exec=$program" "$desktop" || fail "the menu entry does not start $program"
 grep -qx "Icon=$program" "$desktop" || fail "the menu entry's icon is not the installed $program.svg"
 file -b "$prefix/share/icons/hicolor/scalable/apps/$program.svg" | grep -q "SVG" || fail "the icon is no SVG"
+# A second entry in the menu entry's own menu: the game with --power-save,
+# which the program takes.
+grep -qx "Actions=power-save;" "$desktop" || fail "the menu entry offers no power-save action"
+action=$(sed -n '/^\[Desktop Action power-save\]/,/^\[/s/^Exec=//p' "$desktop")
+[ "$action" = "$program --power-save" ] || fail "the power-save action runs '$action'"
+out=$(timeout 20 "$prefix/$programDir/$program" --power-save --version </dev/null 2>&1) ||
+  fail "the program refuses --power-save: $out"
 
 metainfo=$prefix/share/metainfo/$appId.metainfo.xml
 appstreamcli validate --no-net --strict --pedantic "$metainfo" >"$work/appstream.log" 2>&1 ||
   fail "appstreamcli validate: $(cat "$work/appstream.log")"
 grep -qF "<id>$appId</id>" "$metainfo" || fail "the metainfo's id is not $appId"
+grep -qF "<project_license>MIT</project_license>" "$metainfo" || fail "the metainfo names no MIT project_license"
+grep -qE "<developer_name>[^<]+</developer_name>" "$metainfo" || fail "the metainfo names no developer"
 grep -qF "<launchable type=\"desktop-id\">$program.desktop</launchable>" "$metainfo" ||
   fail "the metainfo does not launch the installed menu entry"
 # Every screenshot is one of the README's pictures, at its own size.
@@ -95,7 +112,10 @@ architecture=$(dpkg --print-architecture)
 deb=$work/package/${program}_${version}_$architecture.deb
 [ -f "$deb" ] || { echo "FAIL: no $(basename "$deb"); cpack made: $(ls "$work/package")" >&2; exit 1; }
 
-# Its files: those of the install under /usr, owned by root, with Debian's modes.
+# Its files: those of the install under /usr, the program in /usr/games,
+# owned by root, with Debian's modes.
+programDir=${gamesDir:-games}
+expected=$(expectedUnder "$programDir")
 dpkg-deb -c "$deb" >"$work/contents"
 listed=$(awk '$1 !~ /^d/ { sub(/^\.\/usr\//, "", $6); print $6 }' "$work/contents" | sort)
 [ "$listed" = "$expected" ] || fail "the .deb's files differ from the install's:
@@ -144,6 +164,40 @@ for library in $needed; do
     fail "Depends lacks $owner, for $library: $depends"
   fi
 done
+
+# The licence and the changelog, as Debian reads them.
+copyright=$work/unpacked/usr/share/doc/$program/copyright
+grep -qx "License: Expat" "$copyright" || fail "the copyright file does not give the MIT (Expat) licence"
+grep -qF " Permission is hereby granted, free of charge" "$copyright" || fail "the copyright file lacks the licence's text"
+changelog=$(zcat "$work/unpacked/usr/share/doc/$program/changelog.gz")
+[[ "$changelog" == "$program ($version) "* ]] || fail "the changelog does not start with version $version: ${changelog%%$'\n'*}"
+
+echo "== lintian"
+# Errors fail the test; warnings and the rest are shown.
+lintian --display-info "$deb" >"$work/lintian.log" 2>&1 || true
+sed 's/^/  /' "$work/lintian.log"
+! grep -q "^E: " "$work/lintian.log" || fail "lintian reports errors"
+
+echo "== a tree configured for a prefix of one's own packages the program in /usr/games"
+# As cpack installs it: under /usr, into a staging folder. The program is the
+# one built; only the compressed pages are made anew.
+tree=$work/tree
+runLogged "$work/configure.log" cmake -S "$source" -B "$tree" -DCMAKE_INSTALL_PREFIX="$work/home/.local" \
+  -DBUILD_TESTING=OFF
+cp "$build/$program" "$tree/$program"
+runLogged "$work/pages.log" cmake --build "$tree" --target compressedDocs
+DESTDIR=$work/staged runLogged "$work/staged.log" cmake --install "$tree" --prefix /usr
+[ -x "$work/staged/usr/${gamesDir:-games}/$program" ] ||
+  fail "installed under /usr from a tree configured for ~/.local, the program is not in /usr/games:
+$(cd "$work/staged" && find . -name "$program")"
+
+echo "== the install manifest takes the install away"
+manifest=$build/install_manifest.txt
+runLogged "$work/install.log" cmake --install "$build" --prefix "$prefix"
+# The README's command, without sudo.
+xargs -d '\n' rm -f -- <"$manifest"
+left=$(cd "$prefix" && find . ! -type d)
+[ -z "$left" ] || fail "files left after removing those in the install manifest: $left"
 
 [ "$failures" = 0 ] || { echo "$failures checks failed" >&2; exit 1; }
 echo "installed and packaged as expected; Depends: $depends"
