@@ -2,18 +2,22 @@
 """The real program's processor time on the title and in a run, with and
 without --power-save, and the title's colour period as the window shows it.
 
-    power.py --program PATH --colours TITLECOLOURS [--seconds 10] [--runs 3]
+    power.py --program PATH --colours TITLECOLOURS [--seconds 10] [--runs 3] [--displays 93-96]
 
-Needs an X server of its own in DISPLAY, without a window manager (the
-window is found by its title), and xdotool. Processor time is read from
-/proc: the whole process, the game's thread (the main one) and the X server
-(from the display's lock file), over a fixed wall time."""
+Starts an Xvfb of its own, without a window manager (the window is found by
+its title), on the first free display number of --displays; needs Xvfb and
+xdotool. Processor time is read from /proc: the whole process, the game's
+thread (the main one) and the X server, over a fixed wall time."""
 
 import argparse
 import os
 import statistics
 import subprocess
+import sys
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "acceptance"))
+from harness import Session  # noqa: E402
 
 
 def threadTimes(pid):
@@ -38,24 +42,17 @@ def processTimeAll(pid):
     return sum(threadTimes(pid).values())
 
 
-def serverPid():
-    display = os.environ["DISPLAY"].split(":")[1].split(".")[0]
-    with open("/tmp/.X%s-lock" % display) as f:
-        return int(f.read().strip())
-
-
 def xdotool(*args):
     return subprocess.run(["xdotool"] + list(args), check=True, capture_output=True, text=True).stdout.strip()
 
 
-def session(program, colours, powerSave, seconds):
+def session(program, colours, powerSave, seconds, server):
     name = os.path.splitext(os.path.basename(program))[0]
     command = [program] + (["--power-save"] if powerSave else [])
     game = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         xdotool("search", "--sync", "--onlyvisible", "--name", "^%s$" % name)
         time.sleep(1.0)
-        server = serverPid()
         title = measure(game.pid, server, seconds)
         period = subprocess.run([colours, name, str(seconds)], check=True, capture_output=True, text=True).stdout.split()
         step, cycle = float(period[1]), float(period[3])
@@ -80,12 +77,20 @@ def main():
     parser.add_argument("--colours", required=True)
     parser.add_argument("--seconds", type=float, default=10.0)
     parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--displays", default="93-96", help="X display numbers to choose a free one from")
     args = parser.parse_args()
 
+    first, _, last = args.displays.partition("-")
+    x = Session(None, None, None, None, list(range(int(first), int(last or first) + 1))).start()
+    os.environ["DISPLAY"] = x.display
+    os.environ.pop("WAYLAND_DISPLAY", None)
     results = {False: [], True: []}
-    for _ in range(args.runs):
-        for powerSave in (False, True):
-            results[powerSave].append(session(args.program, args.colours, powerSave, args.seconds))
+    try:
+        for _ in range(args.runs):
+            for powerSave in (False, True):
+                results[powerSave].append(session(args.program, args.colours, powerSave, args.seconds, x.xvfb.pid))
+    finally:
+        x.close()
 
     def spread(values, scale=100.0, digits=1):
         values = [v * scale for v in values]
