@@ -7,7 +7,9 @@
 // order: no BELs; the server stopped before the first BEL (the beeper then
 // waits 30 s or more for it); the server running; the server stopped while a
 // beep plays. With SDL_AUDIODRIVER set (dummy, or disk with
-// SDL_DISKAUDIODELAY=5000 for a slow device) it runs no BELs, then BELs:
+// SDL_DISKAUDIODELAY=5000 for a slow device) it runs no BELs, then BELs. The
+// phases of the other way, and those of a server that cannot be started, are
+// named as skipped at the end:
 //
 //   beepBench; SDL_AUDIODRIVER=dummy beepBench; SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=5000 beepBench
 //
@@ -65,6 +67,7 @@ Window gameWindow = 0;
 PrivatePulse pulse;
 bool withServer = false;
 Figures quiet;
+std::string skippedPhases;
 
 void sendKey(int type) { sendKeyEvent(xDisplay, gameWindow, type, XK_a); }
 
@@ -158,16 +161,13 @@ BENCHMARK(noBels)->Iterations(1)->Unit(benchmark::kMillisecond);
 // With SDL_AUDIODRIVER set.
 void bels(benchmark::State& state) {
   if (!gameWindow) return state.SkipWithError("no window");
-  if (withServer) return state.SkipWithError("for SDL_AUDIODRIVER");
   Figures f;
   for (auto _ : state) f = play(phaseSeconds, belEvery);
   report(state, f);
 }
-BENCHMARK(bels)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void belsServerStoppedBeforeFirstBel(benchmark::State& state) {
   if (!gameWindow) return state.SkipWithError("no window");
-  if (!withServer) return state.SkipWithError("for a PulseAudio of its own");
   Figures f;
   stallPrivatePulse(pulse);
   for (auto _ : state) f = play(phaseSeconds, belEvery);
@@ -176,20 +176,16 @@ void belsServerStoppedBeforeFirstBel(benchmark::State& state) {
   // Let the beeper's open finish before the next phase.
   for (int i = 0; i < 9000 && beeperCounts().insideSdl; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
-BENCHMARK(belsServerStoppedBeforeFirstBel)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void belsServerRunning(benchmark::State& state) {
   if (!gameWindow) return state.SkipWithError("no window");
-  if (!withServer) return state.SkipWithError("for a PulseAudio of its own");
   Figures f;
   for (auto _ : state) f = play(phaseSeconds, belEvery);
   report(state, f);
 }
-BENCHMARK(belsServerRunning)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void belsServerStoppedWhilePlaying(benchmark::State& state) {
   if (!gameWindow) return state.SkipWithError("no window");
-  if (!withServer) return state.SkipWithError("for a PulseAudio of its own");
   Figures f;
   printString("\a", false);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -198,7 +194,31 @@ void belsServerStoppedWhilePlaying(benchmark::State& state) {
   resumePrivatePulse(pulse);
   report(state, f);
 }
-BENCHMARK(belsServerStoppedWhilePlaying)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Each way of sounding runs its own phases; the others are named as skipped
+// (Google Benchmark 1.7 could show them only as errors).
+void registerPhases(const std::string& noServer) {
+  struct Phase {
+    const char* name;
+    void (*run)(benchmark::State&);
+    bool forServer;
+  };
+  const Phase phases[] = {{"bels", bels, false},
+                          {"belsServerStoppedBeforeFirstBel", belsServerStoppedBeforeFirstBel, true},
+                          {"belsServerRunning", belsServerRunning, true},
+                          {"belsServerStoppedWhilePlaying", belsServerStoppedWhilePlaying, true}};
+  for (const Phase& phase : phases) {
+    std::string skipped;
+    if (phase.forServer && !withServer) skipped = "for a PulseAudio of its own, with SDL_AUDIODRIVER unset";
+    if (phase.forServer && withServer && !noServer.empty()) skipped = noServer;
+    if (!phase.forServer && withServer) skipped = "for SDL_AUDIODRIVER set, to dummy or disk";
+    if (skipped.empty()) {
+      benchmark::RegisterBenchmark(phase.name, phase.run)->Iterations(1)->Unit(benchmark::kMillisecond);
+    } else {
+      skippedPhases += std::string("beepBench: skipped ") + phase.name + ": " + skipped + "\n";
+    }
+  }
+}
 
 bool openWindow(char** argv) {
   startUpLayer(1, argv);
@@ -226,19 +246,23 @@ int main(int argc, char** argv) {
   if (!getenv("SDL_DISKAUDIOFILE")) setenv("SDL_DISKAUDIOFILE", (scratch + "/disk.raw").c_str(), 1);
   const char* driver = getenv("SDL_AUDIODRIVER");
   withServer = !driver || !*driver;
+  // No sound server to be had: the phases that need one are skipped.
+  std::string noServer;
   if (withServer) {
-    if (!startPrivatePulse(pulse)) {
-      std::fprintf(stderr, "beepBench: %s\n", pulse.failure.c_str());
-      return 1;
+    if (startPrivatePulse(pulse)) {
+      usePrivatePulse(pulse);
+    } else {
+      noServer = "no PulseAudio of its own: " + pulse.failure;
     }
-    usePrivatePulse(pulse);
   }
+  registerPhases(noServer);
   XInitThreads();
   // The benchmark's own options are not the program's.
   if (!openWindow(argv)) std::fprintf(stderr, "beepBench: no window (is DISPLAY set?)\n");
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  std::fputs(skippedPhases.c_str(), stderr);
   std::fflush(stdout);
   stopPrivatePulse(pulse);
   std::error_code ignored;
