@@ -190,6 +190,26 @@ TEST_F(TerminalText, TooSmallATerminalShowsTheSizeNeededAndTheGameGoesOn) {
   }
 }
 
+// However small the terminal, the notice stays inside it: nothing wraps or scrolls.
+TEST(SizeNotice, StaysInsideTheTerminal) {
+  for (TerminalSize size : {TerminalSize{1, 1}, TerminalSize{5, 3}, TerminalSize{20, 2}, TerminalSize{39, 80}}) {
+    std::string out;
+    appendSizeNotice(size, out);
+    EmulatedTerminal roomy(size.columns + 10, size.rows + 10);
+    roomy.feed(out);
+    int written = 0;
+    for (int row = 1; row <= roomy.rows; ++row) {
+      for (int column = 1; column <= roomy.columns; ++column) {
+        if (roomy.at(row, column).code == 0) continue;
+        ++written;
+        EXPECT_TRUE(row <= size.rows && column <= size.columns)
+            << size.columns << " x " << size.rows << ": written at " << row << ", " << column;
+      }
+    }
+    EXPECT_GT(written, 0) << size.columns << " x " << size.rows;
+  }
+}
+
 // Nothing to show the game on: running on unseen would look like a hang.
 TEST(TerminalTextWithoutTerminal, SaysWhyAndEndsWithStatus1) {
   char program[] = "/usr/games/pigment-separation";
