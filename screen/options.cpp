@@ -18,6 +18,20 @@ int parseScale(std::string_view text) {
   return value >= 1 && value <= largestScale ? value : 0;
 }
 
+// The value of option name, given as "name=value" or as the next word;
+// false when the command line ends without one.
+bool takeValue(std::string_view name, int argc, char** argv, int& i, std::string_view& value) {
+  std::string_view arg = argv[i];
+  if (arg.size() > name.size()) {
+    value = arg.substr(name.size() + 1);
+    return true;
+  }
+  if (i + 1 >= argc) return false;
+  ++i;
+  value = argv[i] ? argv[i] : "";
+  return true;
+}
+
 CommandLine failure(std::string message) {
   CommandLine line;
   line.action = CommandLine::Action::error;
@@ -45,14 +59,19 @@ CommandLine parseCommandLine(int argc, char** argv) {
       line.options.powerSave = true;
     } else if (arg == "--scale" || arg.starts_with("--scale=")) {
       std::string_view value;
-      if (arg == "--scale") {
-        if (i + 1 >= argc) return failure("--scale needs a number from 1 to 16");
-        value = argv[++i];
-      } else {
-        value = arg.substr(8);
-      }
+      if (!takeValue("--scale", argc, argv, i, value)) return failure("--scale needs a number from 1 to 16");
       line.options.scale = parseScale(value);
       if (!line.options.scale) return failure("--scale needs a number from 1 to 16, not " + quoted(value));
+    } else if (arg == "--aspect" || arg.starts_with("--aspect=")) {
+      std::string_view value;
+      if (!takeValue("--aspect", argc, argv, i, value)) return failure("--aspect needs 4:3 or 1:1");
+      if (value == "4:3") {
+        line.options.aspect = PixelAspect::fourByThree;
+      } else if (value == "1:1") {
+        line.options.aspect = PixelAspect::square;
+      } else {
+        return failure("--aspect needs 4:3 or 1:1, not " + quoted(value));
+      }
     } else if (arg.starts_with("-")) {
       return failure("unknown option " + quoted(arg));
     } else {
@@ -65,7 +84,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
 std::string usageText(std::string_view program) {
   std::string text = "Usage: ";
   text += program;
-  text += R"( [--scale N] [--full-screen] [--power-save]
+  text += R"( [--scale N] [--aspect 4:3] [--full-screen] [--power-save]
        )";
   text += program;
   text += R"( --help | --version
@@ -75,7 +94,12 @@ chromatography in a 320 x 200, 256-colour window, played with the keyboard.
 Options:
   --scale N      show every pixel as N x N (1 to 16); by default the
                  desktop's scale (Wayland's output scale; on X11 GDK_SCALE,
-                 else Xft.dpi / 96)
+                 else Xft.dpi / 96); a window that would not fit the
+                 screen gets the largest scale that does
+  --aspect 4:3   show every pixel 1.2 times as tall as it is wide, as on the
+                 4:3 screens such 320 x 200 pictures were made for: a window
+                 of 320 x 240 times the scale, rows repeated in a fixed
+                 pattern; 1:1, square pixels, is the default
   --full-screen  start in full screen
   --power-save   let the game's busy waits rest the processor: reading the
                  keyboard waits up to 0.5 ms for a key when none is waiting.

@@ -4,9 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "screen/picture_layout.h"
+
 struct LayerOptions {
   // The window's whole-number scale; 0 follows the desktop's.
   int scale = 0;
+  // Square pixels, or each pixel 1.2 times as tall as wide.
+  PixelAspect aspect = PixelAspect::square;
   // Starts in full screen.
   bool fullScreen = false;
   // readKey may wait a little for a key instead of returning at once.

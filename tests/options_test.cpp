@@ -28,17 +28,28 @@ TEST(CommandLine, OptionsAndTheirErrors) {
     int scale;
     bool fullScreen, powerSave;
     std::string error;
+    PixelAspect aspect = PixelAspect::square;
   };
+  constexpr PixelAspect fourByThree = PixelAspect::fourByThree;
   const Case cases[] = {
       {{}, Action::run, 0, false, false, ""},
       {{"--scale", "3", "--full-screen"}, Action::run, 3, true, false, ""},
       {{"--scale=16", "--power-save"}, Action::run, 16, false, true, ""},
+      {{"--aspect", "4:3", "--scale", "5"}, Action::run, 5, false, false, "", fourByThree},
+      {{"--aspect=4:3"}, Action::run, 0, false, false, "", fourByThree},
+      {{"--aspect=4:3", "--aspect", "1:1"}, Action::run, 0, false, false, ""},
       {{"--help", "--bogus"}, Action::help, 0, false, false, ""},
       {{"--version"}, Action::version, 0, false, false, ""},
       {{"--scale"}, Action::error, 0, false, false, "--scale needs a number from 1 to 16"},
       {{"--scale", "0"}, Action::error, 0, false, false, "--scale needs a number from 1 to 16, not '0'"},
       {{"--scale=3x"}, Action::error, 0, false, false, "--scale needs a number from 1 to 16, not '3x'"},
       {{"--scale", "17"}, Action::error, 0, false, false, "--scale needs a number from 1 to 16, not '17'"},
+      {{"--aspect"}, Action::error, 0, false, false, "--aspect needs 4:3 or 1:1"},
+      {{"--aspect", "16:9"}, Action::error, 0, false, false, "--aspect needs 4:3 or 1:1, not '16:9'"},
+      {{"--aspect="}, Action::error, 0, false, false, "--aspect needs 4:3 or 1:1, not ''"},
+      {{"--aspect", "--full-screen"}, Action::error, 0, false, false,
+       "--aspect needs 4:3 or 1:1, not '--full-screen'"},
+      {{"--aspects"}, Action::error, 0, false, false, "unknown option '--aspects'"},
       {{"--bogus"}, Action::error, 0, false, false, "unknown option '--bogus'"},
       {{"extra"}, Action::error, 0, false, false, "unexpected argument 'extra'"},
       {{"-"}, Action::error, 0, false, false, "unknown option '-'"},
@@ -52,6 +63,7 @@ TEST(CommandLine, OptionsAndTheirErrors) {
     EXPECT_EQ(line.options.scale, c.scale) << words;
     EXPECT_EQ(line.options.fullScreen, c.fullScreen) << words;
     EXPECT_EQ(line.options.powerSave, c.powerSave) << words;
+    EXPECT_EQ(line.options.aspect, c.aspect) << words;
   }
 }
 

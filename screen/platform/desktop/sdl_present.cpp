@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "screen/picture_layout.h"
 #include "screen/platform.h"
 #include "screen/platform/desktop/row_conversion.h"
 #include "screen/platform/desktop/sdl_window.h"
@@ -27,17 +28,6 @@ struct Presenter {
 
 Presenter presenter;
 
-// Where the picture sits in the surface: the largest whole factor that
-// fits (at least 1), centred.
-struct Placement {
-  int scale, left, top;
-};
-
-Placement placement(int width, int height) {
-  int scale = std::max(1, std::min(width / screenWidth, height / screenHeight));
-  return {scale, (width - screenWidth * scale) / 2, (height - screenHeight * scale) / 2};
-}
-
 // Maps only the entries that changed, looked for sixteen at a time: a
 // palette change is usually one entry.
 void mapColors(const SDL_PixelFormat* format, const Palette& palette) {
@@ -55,14 +45,15 @@ void mapColors(const SDL_PixelFormat* format, const Palette& palette) {
   presenter.colorsMapped = true;
 }
 
-// Converts screen row y into the surface, each pixel scale x scale, clipped
-// to the surface. 32-bit rows are converted in place and copied down.
+// Converts picture row y into the surface, each pixel scale wide and as many
+// rows tall as the row pattern gives it, clipped to the surface. 32-bit rows
+// are converted in place and copied down.
 void convertRowInto(SDL_Surface* surface, const Placement& at, const std::uint8_t* source, int y) {
   int scale = at.scale;
   int firstColumn = std::max(0, -at.left);
   int lastColumn = std::min(screenWidth * scale, surface->w - at.left);
-  int firstRow = std::max(0, at.top + y * scale);
-  int endRow = std::min(surface->h, at.top + (y + 1) * scale);
+  int firstRow = std::max(0, at.top + firstScreenRow(y, scale, at.aspect));
+  int endRow = std::min(surface->h, at.top + firstScreenRow(y + 1, scale, at.aspect));
   if (firstColumn >= lastColumn || firstRow >= endRow) return;
   int bytes = surface->format->BytesPerPixel;
   auto rowStart = [&](int targetY) {
@@ -120,7 +111,7 @@ void platformShowRows(const FrameBuffer& frame, const Palette& palette, const Ro
     sdlWindow.repaintAll = true;
   }
   mapColors(surface->format, palette);
-  Placement at = placement(surface->w, surface->h);
+  Placement at = placePicture(surface->w, surface->h, sdlWindow.aspect);
   bool all = sdlWindow.repaintAll;
   if (all) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   std::array<SDL_Rect, screenHeight / 2 + 1> spans;
@@ -128,10 +119,12 @@ void platformShowRows(const FrameBuffer& frame, const Palette& palette, const Ro
   for (int y = 0; y < screenHeight; ++y) {
     if (!all && !rows[y]) continue;
     convertRowInto(surface, at, &frame[static_cast<std::size_t>(y) * screenWidth], y);
-    if (spanCount > 0 && spans[spanCount - 1].y + spans[spanCount - 1].h == at.top + y * at.scale) {
-      spans[spanCount - 1].h += at.scale;
+    int top = at.top + firstScreenRow(y, at.scale, at.aspect);
+    int height = firstScreenRow(y + 1, at.scale, at.aspect) - firstScreenRow(y, at.scale, at.aspect);
+    if (spanCount > 0 && spans[spanCount - 1].y + spans[spanCount - 1].h == top) {
+      spans[spanCount - 1].h += height;
     } else {
-      spans[spanCount++] = SDL_Rect{at.left, at.top + y * at.scale, screenWidth * at.scale, at.scale};
+      spans[spanCount++] = SDL_Rect{at.left, top, screenWidth * at.scale, height};
     }
   }
   if (all) {

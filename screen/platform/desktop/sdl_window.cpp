@@ -2,15 +2,18 @@
 // It runs on the display thread, like every SDL call of the program but the
 // beeper's.
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
 
 #include "screen/key_codes.h"
+#include "screen/layer.h"
 #include "screen/options.h"
 #include "screen/platform.h"
 #include "screen/platform/desktop/sdl_beep.h"
 #include "screen/platform/desktop/sdl_window.h"
+#include "screen/platform/desktop/write_all.h"
 #include "screen/platform/desktop/x11_window.h"
 
 SdlWindow sdlWindow;
@@ -77,8 +80,33 @@ struct WindowSize {
 // The windowed size in SDL's units: the picture at sdlWindow.scale, in whole units.
 WindowSize windowedSize() {
   int density = pixelDensity();
-  return {(screenWidth * sdlWindow.scale + density - 1) / density,
-          (screenHeight * sdlWindow.scale + density - 1) / density};
+  PictureSize picture = scaledPictureSize(sdlWindow.scale, sdlWindow.aspect);
+  return {(picture.width + density - 1) / density, (picture.height + density - 1) / density};
+}
+
+// The scale asked for (--scale, else the desktop's), lowered where the
+// window and its decorations would not fit the area the window manager
+// leaves on the window's display (on Wayland, the output); one line on
+// standard error says so.
+int fittingScale() {
+  int wanted = layerOptions.scale ? layerOptions.scale : desktopScale();
+  int display = std::max(0, SDL_GetWindowDisplayIndex(sdlWindow.window));
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return wanted;
+  FrameExtents frame = x11FrameExtents(sdlWindow.window);
+  // A window of n units holds up to n * density pixels.
+  int density = pixelDensity();
+  int scale = largestScaleWithin(wanted, (usable.w - frame.left - frame.right) * density,
+                                 (usable.h - frame.top - frame.bottom) * density, sdlWindow.aspect);
+  if (scale < wanted) {
+    std::string line = programTitle() + ": a window at " +
+                       (layerOptions.scale ? "--scale " : "the desktop's scale ") + std::to_string(wanted) +
+                       " would not fit the screen (" + std::to_string(usable.w * density) + " x " +
+                       std::to_string(usable.h * density) + " usable); scale " + std::to_string(scale) +
+                       " is used\n";
+    writeAll(STDERR_FILENO, line.data(), line.size());
+  }
+  return scale;
 }
 
 void holdBorder(bool keep) {
@@ -174,6 +202,7 @@ void quitVideo() {
 
 bool platformOpenWindow(std::string_view title) {
   sdlWindow = SdlWindow{};
+  sdlWindow.aspect = layerOptions.aspect;
   exitWhenDisplayLost();
   // The close button becomes a key, and Ctrl+C or SIGTERM end the program
   // as in any terminal program; SDL would turn either into a quit event.
@@ -197,7 +226,7 @@ bool platformOpenWindow(std::string_view title) {
   sdlWindow.window = SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenWidth,
                                       screenHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (sdlWindow.window) {
-    sdlWindow.scale = layerOptions.scale ? layerOptions.scale : desktopScale();
+    sdlWindow.scale = fittingScale();
     WindowSize size = windowedSize();
     if (!(size == WindowSize{screenWidth, screenHeight})) {
       SDL_SetWindowSize(sdlWindow.window, size.width, size.height);
@@ -209,7 +238,7 @@ bool platformOpenWindow(std::string_view title) {
     sdlWindow.window = SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenWidth,
                                         screenHeight, SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALLOW_HIGHDPI);
     sdlWindow.fullScreen = sdlWindow.window != nullptr;
-    if (sdlWindow.window) sdlWindow.scale = layerOptions.scale ? layerOptions.scale : desktopScale();
+    if (sdlWindow.window) sdlWindow.scale = fittingScale();
   }
   if (sdlWindow.window) {
     sdlWindow.ownBuffers = startOwnBuffers(sdlWindow.window);

@@ -5,6 +5,7 @@
 #include <SDL2/SDL.h>
 
 #include "screen/picture.h"
+#include "screen/picture_layout.h"
 #include "screen/platform/desktop/sdl_keys.h"
 
 struct SdlWindow {
@@ -13,8 +14,9 @@ struct SdlWindow {
   // The whole picture goes out again at the next refresh.
   bool repaintAll = true;
   bool screenSaverWasOn = true;
-  // Screen pixels per picture pixel, each way, while windowed.
+  // Screen pixels per picture pixel across, while windowed.
   int scale = 1;
+  PixelAspect aspect = PixelAspect::square;
   // SDL's Wayland driver, where libdecor draws the title bar.
   bool wayland = false;
   // The picture goes into buffers of our own (Wayland), not the window surface.

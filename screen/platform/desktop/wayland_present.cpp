@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "screen/layer.h"
+#include "screen/picture_layout.h"
 #include "screen/platform.h"
 #include "screen/platform/desktop/row_conversion.h"
 #include "screen/platform/desktop/sdl_window.h"
@@ -125,24 +126,14 @@ void mapColors(const Palette& palette) {
   own.colorsMapped = true;
 }
 
-// Where the picture sits in a buffer: the largest whole factor that fits
-// (at least 1), centred; the same rule as the window surface's.
-struct Placement {
-  int scale, left, top;
-};
-
-Placement placement(int width, int height) {
-  int scale = std::max(1, std::min(width / screenWidth, height / screenHeight));
-  return {scale, (width - screenWidth * scale) / 2, (height - screenHeight * scale) / 2};
-}
-
-// Screen row y into the buffer, each pixel scale x scale, clipped to it.
+// Picture row y into the buffer, each pixel scale wide and as many rows tall
+// as the row pattern gives it, clipped to the buffer.
 void convertRowInto(OwnBuffer& buffer, const Placement& at, const std::uint8_t* source, int y) {
   int scale = at.scale;
   int firstColumn = std::max(0, -at.left);
   int endColumn = std::min(screenWidth * scale, buffer.width - at.left);
-  int firstRow = std::max(0, at.top + y * scale);
-  int endRow = std::min(buffer.height, at.top + (y + 1) * scale);
+  int firstRow = std::max(0, at.top + firstScreenRow(y, scale, at.aspect));
+  int endRow = std::min(buffer.height, at.top + firstScreenRow(y + 1, scale, at.aspect));
   if (firstColumn >= endColumn || firstRow >= endRow) return;
   auto rowStart = [&](int row) {
     return buffer.pixels + static_cast<std::ptrdiff_t>(row) * buffer.width + at.left + firstColumn;
@@ -242,7 +233,7 @@ void showRowsInOwnBuffers(const FrameBuffer& frame, const Palette& palette, cons
     if (!makeBuffer(buffer, width, height)) return;
     own.owedWhole = true;
   }
-  Placement at = placement(width, height);
+  Placement at = placePicture(width, height, sdlWindow.aspect);
   for (int y = 0; y < screenHeight; ++y) {
     if (buffer.stale[y]) convertRowInto(buffer, at, &frame[static_cast<std::size_t>(y) * screenWidth], y);
   }
@@ -255,7 +246,8 @@ void showRowsInOwnBuffers(const FrameBuffer& frame, const Palette& palette, cons
       if (!own.owed[y]) continue;
       int last = y;
       while (last + 1 < screenHeight && own.owed[last + 1]) ++last;
-      damage(at.top + y * at.scale, (last - y + 1) * at.scale, density);
+      int top = firstScreenRow(y, at.scale, at.aspect);
+      damage(at.top + top, firstScreenRow(last + 1, at.scale, at.aspect) - top, density);
       y = last;
     }
   }

@@ -141,6 +141,43 @@ bool fullScreenPossible(SDL_Window* window) {
 #endif
 }
 
+FrameExtents x11FrameExtents(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+  Display* display = info.info.x11.display;
+  ::Window root = DefaultRootWindow(display);
+  if (!windowManagerRunning(display)) return {};
+  Atom request = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+  auto supported = propertyValues(display, root, "_NET_SUPPORTED", XA_ATOM);
+  if (std::find(supported.begin(), supported.end(), request) == supported.end()) return {};
+  auto extents = [&] { return propertyValues(display, info.info.x11.window, "_NET_FRAME_EXTENTS", XA_CARDINAL); };
+  auto values = extents();
+  if (values.size() != 4) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = info.info.x11.window;
+    event.xclient.message_type = request;
+    event.xclient.format = 32;
+    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display);
+    // The window manager answers by setting the property, within a few
+    // milliseconds; one that never does costs a fifth of a second, once.
+    for (int wait = 0; wait < 100 && values.size() != 4; ++wait) {
+      SDL_Delay(2);
+      values = extents();
+    }
+  }
+  if (values.size() != 4) return {};
+  auto extent = [](unsigned long value) { return static_cast<int>(std::min(value, 10000UL)); };
+  return {extent(values[0]), extent(values[1]), extent(values[2]), extent(values[3])};
+#else
+  (void)window;
+  return {};
+#endif
+}
+
 void keepBorderFromResizing(SDL_Window* window, bool keep, int width, int height) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;

@@ -20,6 +20,15 @@ void keepBorderFromResizing(SDL_Window* window, bool keep, int width, int height
 // (no resource, or 0, counts as 96); at least 1. 0 off X11.
 int x11DesktopScale(SDL_Window* window);
 
+// The decorations a window manager puts round the window, in pixels: asked
+// for ahead of mapping (_NET_REQUEST_FRAME_EXTENTS), waiting briefly for
+// the answer. All 0 where none is known: no window manager that answers, or
+// not X11.
+struct FrameExtents {
+  int left = 0, right = 0, top = 0, bottom = 0;
+};
+FrameExtents x11FrameExtents(SDL_Window* window);
+
 // From now on a lost X connection (the server ended, or killed our client)
 // gives the terminal back, says so in one line on standard error and ends
 // the process with status 1. Xlib's own handler would exit() from the
