@@ -19,8 +19,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (CheckFailed, Glyphs, Session, Shot, WestonSession, expect, programTitle,  # noqa: E402
-                     waitFor)
+from harness import (CheckFailed, Glyphs, Session, Shot, WestonSession, defaultScreenSize, expect,  # noqa: E402
+                     programTitle, waitFor)
 
 goldenDirectory = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden")
 
@@ -414,8 +414,11 @@ def checkFullScreen(session):
 
     session.key("alt+Return")
     expectFullScreen(session, menu, "Alt+Enter")
+    expect(not session.pointerShows(4, 4), "the pointer shows over the full-screen picture")
     session.key("alt+Return")
     waitFor("the 320 x 200 window after Alt+Enter", windowShown, timeout=15, interval=0.3)
+    x, y, width, height = session.geometry()
+    expect(session.pointerShows(x + 4, y + 4), "the pointer does not show over the window after full screen")
 
     session.clickMaximise()
     expectFullScreen(session, menu, "the maximise button")
@@ -431,27 +434,28 @@ def checkFullScreen(session):
     expect(session.running(), "the program ended")
 
 
-def fullScreenShows(session, picture):
+def fullScreenShows(session, picture, aspect="1:1"):
     """A probe: the whole screen when it shows the picture scaled by the
     largest whole factor that fits, centred on black."""
     width, height = session.screenSize
-    factor = min(width // 320, height // 200)
-    left, top = (width - 320 * factor) // 2, (height - 200 * factor) // 2
-    expected = picture.scaled(factor)
+    pictureHeight = 200 if aspect == "1:1" else 240
+    factor = min(width // 320, height // pictureHeight)
+    expected = picture.scaled(factor, aspect)
+    left, top = (width - expected.width) // 2, (height - expected.height) // 2
 
     def probe():
         root = session.withoutPointer(session.shot(root=True))
-        inside = root.crop(left, top, 320 * factor, 200 * factor)
+        inside = root.crop(left, top, expected.width, expected.height)
         black = bytes(3 * width)
-        bars = all(root.rows[y] == black for y in list(range(top)) + list(range(top + 200 * factor, root.height)))
-        sides = all(row[:3 * left] == black[:3 * left] and row[3 * (left + 320 * factor):] == black[:3 * left]
-                    for row in root.rows[top:top + 200 * factor])
+        bars = all(root.rows[y] == black for y in list(range(top)) + list(range(top + expected.height, root.height)))
+        sides = all(row[:3 * left] == black[:3 * left] and row[3 * (left + expected.width):] == black[:3 * left]
+                    for row in root.rows[top:top + expected.height])
         return root if inside.rows == expected.rows and bars and sides else None
     return probe
 
 
-def expectFullScreen(session, picture, how):
-    shown = waitOrDump(session, f"full screen after {how}", fullScreenShows(session, picture), timeout=15,
+def expectFullScreen(session, picture, how, aspect="1:1"):
+    shown = waitOrDump(session, f"full screen after {how}", fullScreenShows(session, picture, aspect), timeout=15,
                        interval=0.3, root=True, explain=lambda shot: f"geometry {session.geometry()}")
     session.keep(shown, "full-screen")
 
@@ -682,13 +686,203 @@ def checkServerLost(session):
     expectDisplayLost(session, output)
 
 
+def expectOneLine(output, line):
+    with open(output, errors="replace") as f:
+        text = f.read()
+    expect(text == line, f"standard error {text!r}, expected {line!r}")
+
+
+def checkScaleFits(session):
+    """--scale 16 on a small screen gives the largest scale whose window, and
+    on X11 its frame, fits the area the window manager leaves, with one line
+    on standard error saying so; on X11 the same for a desktop's scale
+    (Xft.dpi) too large."""
+    frame = session.kind == "x11"
+    output = os.path.join(session.work, "output")
+    width, height = session.screenSize
+    # 1024 x 620: scale 3 fits the picture, but not with openbox's frame.
+    factor = 2 if frame else 3
+
+    def expectFitted(arguments, asked):
+        session.launch(redirect=output, arguments=arguments)
+        session.focus()
+        def titleShown():
+            shot = session.shot()
+            return (shot.width, shot.height) == (320 * factor, 200 * factor) and \
+                titleColorStart(session, shot.reduced(factor)[0]) is not None
+        waitOrDump(session, f"the title screen at scale {factor}", titleShown, timeout=30,
+                   explain=lambda shot: f"geometry {session.geometry()}")
+        x, y, w, h = session.geometry()
+        expect((w, h) == (320 * factor, 200 * factor), f"client area {w} x {h}, expected scale {factor}")
+        if frame:
+            left, right, top, bottom = session.frameExtents()
+            expect(x - left >= 0 and y - top >= 0 and x + w + right <= width and y + h + bottom <= height,
+                   f"the frame goes off the screen: client {x, y, w, h}, frame {left, right, top, bottom}")
+        session.key("space")
+        waitOrDump(session, "the menu", lambda: not mismatches(session, session.shot().reduced(factor)[0], menuLines))
+        session.key("Escape")
+        expect(session.waitForExit() == 0, f"exit status {session.exitStatus()}")
+        expectOneLine(output, f"{programTitle}: a window at {asked} would not fit the screen "
+                              f"({width} x {height} usable); scale {factor} is used\n")
+
+    expectFitted(["--scale", "16"], "--scale 16")
+    if session.kind == "x11":
+        subprocess.run(["xrdb", "-merge"], input="Xft.dpi: 288\n", env=session.env, text=True, check=True,
+                       timeout=20)
+        expectFitted([], "the desktop's scale 3")
+
+
+def checkDesktopScaleFits(session):
+    """A Wayland output of scale 2 too small for the window at that scale
+    (300 x 200 of its units): the window takes scale 1, and says so."""
+    output = os.path.join(session.work, "output")
+    session.launch(redirect=output)
+    toMenu(session)
+    expect(session.geometry()[2:] == (320, 200), f"geometry {session.geometry()}")
+    session.key("Escape")
+    expect(session.waitForExit() == 0, f"exit status {session.exitStatus()}")
+    width, height = session.screenSize
+    expectOneLine(output, f"{programTitle}: a window at the desktop's scale 2 would not fit the screen "
+                          f"({width} x {height} usable); scale 1 is used\n")
+
+
+def windowState(session):
+    return session.x(["xprop", "-id", str(session.window), "_NET_WM_STATE"])
+
+
+def checkFullScreenFollows(session):
+    """Full screen left or entered by the window manager itself (wmctrl) is
+    followed: out of it the window is 320 x 200 with its border held and the
+    pointer shows, the next Alt+Enter goes to full screen, and a minimise and
+    restore stays in the window; into it the picture fills the screen without
+    the pointer, and Alt+Enter comes back."""
+    session.launch()
+    session.focus()
+    menu = toMenu(session)
+    wid = str(session.window)
+
+    def windowShown():
+        return session.geometry()[2:] == (320, 200) and session.shot().rows == menu.rows
+
+    def leaveByWindowManager():
+        session.key("alt+Return")
+        expectFullScreen(session, menu, "Alt+Enter")
+        session.x(["wmctrl", "-i", "-r", wid, "-b", "remove,fullscreen"])
+        waitFor("the 320 x 200 window after wmctrl took it out of full screen", windowShown, timeout=15,
+                interval=0.3)
+        expect("FULLSCREEN" not in windowState(session), f"still in full screen: {windowState(session)}")
+
+    leaveByWindowManager()
+    x, y, width, height = session.geometry()
+    expect(session.pointerShows(x + 4, y + 4), "the pointer does not show over the window")
+    hints = session.x(["xprop", "-id", wid, "WM_NORMAL_HINTS"])
+    expect("resize increment: 30000 by 30000" in hints, f"the border is not held again:\n{hints}")
+    session.key("alt+Return")
+    expectFullScreen(session, menu, "Alt+Enter after wmctrl took the window out of full screen")
+    session.key("alt+Return")
+    waitFor("the 320 x 200 window after Alt+Enter", windowShown, timeout=15, interval=0.3)
+
+    leaveByWindowManager()
+    session.x(["xdotool", "windowminimize", wid])
+    waitFor("the window to be minimised", lambda: "HIDDEN" in windowState(session), timeout=10)
+    session.x(["wmctrl", "-i", "-a", wid])
+    waitFor("the window to be restored", lambda: "HIDDEN" not in windowState(session) and windowShown(),
+            timeout=10, interval=0.3)
+    time.sleep(1)
+    expect(windowShown() and "FULLSCREEN" not in windowState(session),
+           f"a restore from minimised went back to full screen: {session.geometry()}, {windowState(session)}")
+
+    session.x(["wmctrl", "-i", "-r", wid, "-b", "add,fullscreen"])
+    expectFullScreen(session, menu, "wmctrl put the window in full screen")
+    expect(not session.pointerShows(4, 4), "the pointer shows over the full-screen picture")
+    session.key("alt+Return")
+    waitFor("the 320 x 200 window after Alt+Enter", windowShown, timeout=15, interval=0.3)
+    expect(session.running(), "the program ended")
+
+
+# The icon's artwork: the black tile, the paper's grey and the bands' greens.
+iconColours = [0x000000, 0xE2E2E2, 0x104C04, 0x30650C, 0x507D14, 0x71951C, 0x91AE24, 0xB2C62C, 0xD2DE34, 0xE2EA38]
+
+
+def checkIcon(session):
+    """The window carries the game's icon (_NET_WM_ICON), made from the menu
+    entry's artwork: transparent corners, the black tile round the grey
+    paper, and every band's green."""
+    session.launch()
+    waitForTitle(session)
+    icon = session.icon()
+    expect(icon is not None, "the window has no _NET_WM_ICON")
+    width, height, pixels = icon
+    expect((width, height) == (64, 64), f"icon of {width} x {height}")
+    # On a mid grey, for the person reading a failure.
+    grey = 128
+    def over(argb):
+        a = argb >> 24
+        return bytes(((argb >> s & 255) * a + grey * (255 - a)) // 255 for s in (16, 8, 0))
+    session.keep(Shot(width, height, [b"".join(over(p) for p in row) for row in pixels]).scaled(4), "icon")
+    expect(pixels[0][0] >> 24 == 0 and pixels[63][63] >> 24 == 0, "the icon's corners are not transparent")
+    expect(pixels[32][3] == 0xFF000000, f"the tile's edge is {pixels[32][3]:08x}, not opaque black")
+    expect(pixels[32][32] == 0xFFE2E2E2, f"the paper's middle is {pixels[32][32]:08x}, not opaque grey")
+    opaque = [p & 0xFFFFFF for row in pixels for p in row if p >> 24 == 255]
+    def near(a, b):
+        return all(abs((a >> s & 255) - (b >> s & 255)) <= 24 for s in (16, 8, 0))
+    missing = [f"{c:06x}" for c in iconColours if not any(near(p, c) for p in opaque)]
+    expect(not missing, f"colours of the artwork missing from the icon: {missing}")
+
+
+def expectAspectMenu(session, factor, arguments=(), fullScreen=False):
+    """With --aspect 4:3 the window is 320 x 240 times factor and shows the
+    menu's picture, every pixel factor wide and its rows repeated by the
+    pattern; with fullScreen the same in full screen, and back."""
+    session.launch(arguments=["--aspect", "4:3", *arguments])
+    session.focus()
+    menu = goldenPicture("menu")
+    expected = menu.scaled(factor, "4:3")
+    waitOrDump(session, "the title screen",
+               lambda: titleColorStart(session, session.shot().sampled(factor, "4:3")), timeout=30)
+    session.key("space")
+
+    def menuShown():
+        shot = session.shot()
+        return shot if (shot.width, shot.height) == (320 * factor, 240 * factor) and shot.rows == expected.rows \
+            else None
+
+    def explain(shot):
+        differing = [y for y in range(min(shot.height, expected.height)) if shot.rows[y] != expected.rows[y]]
+        return f"window {shot.width} x {shot.height}, rows unlike the menu enlarged: {differing[:10]}"
+    session.keep(waitOrDump(session, f"the menu at 4:3 and scale {factor}", menuShown, explain=explain),
+                 f"menu-4-3-scale-{factor}")
+    if fullScreen:
+        session.key("alt+Return")
+        expectFullScreen(session, menu, "Alt+Enter", aspect="4:3")
+        session.key("alt+Return")
+        waitOrDump(session, f"the menu at 4:3 and scale {factor} after Alt+Enter", menuShown, explain=explain)
+    session.key("Escape")
+    expect(session.waitForExit() == 0, f"exit status {session.exitStatus()}")
+
+
+def checkAspect(session):
+    """--aspect 4:3 at scale 1 (320 x 240, the picture's rows taking 1, 1, 2,
+    1, 1 screen rows), in full screen (scale 3 on 1024 x 768: 960 x 720) and
+    at scale 2 (rows of 2, 3, 2, 3, 2)."""
+    expectAspectMenu(session, 1, fullScreen=True)
+    expectAspectMenu(session, 2, ["--scale", "2"])
+
+
+def checkAspectFive(session):
+    """--aspect 4:3 --scale 5: exactly 5 x 6 screen pixels a pixel."""
+    expectAspectMenu(session, 5, ["--scale", "5"])
+
+
 class Check:
     """How a check is run: under openbox (X11), whether it applies on
     Wayland and on X11, and the desktop's scale."""
 
-    def __init__(self, function, windowManager=False, wayland=True, x11=True, desktopScale=1):
+    def __init__(self, function, windowManager=False, wayland=True, x11=True, desktopScale=1,
+                 screenSize=defaultScreenSize):
         self.function, self.windowManager = function, windowManager
         self.wayland, self.x11, self.desktopScale = wayland, x11, desktopScale
+        self.screenSize = screenSize
 
 
 checks = {
@@ -715,6 +909,14 @@ checks = {
     # The X server dropping the game's connection: X11's alone.
     "display-lost": Check(checkDisplayLost, wayland=False),
     "server-lost": Check(checkServerLost),
+    "scale-fits": Check(checkScaleFits, windowManager=True, screenSize=(1024, 620)),
+    "desktop-scale-fits": Check(checkDesktopScaleFits, x11=False, desktopScale=2, screenSize=(300, 200)),
+    # wmctrl and the minimise and restore need an X11 window manager.
+    "full-screen-follows": Check(checkFullScreenFollows, windowManager=True, wayland=False),
+    # SDL 2.26 sets no icon on Wayland: the compositor takes the menu entry's.
+    "icon": Check(checkIcon, wayland=False),
+    "aspect": Check(checkAspect, windowManager=True),
+    "aspect-five": Check(checkAspectFive, screenSize=(1700, 1300)),
 }
 
 
@@ -756,7 +958,7 @@ def main():
         session = kind(os.path.abspath(args.program), os.path.abspath(args.probe), glyphs,
                        os.path.join(os.path.abspath(args.artifacts), ("wayland-" if args.wayland else "") + name),
                        displayRange(args.displays), windowManager=check.windowManager and not args.wayland,
-                       desktopScale=check.desktopScale)
+                       desktopScale=check.desktopScale, screenSize=check.screenSize)
         began = time.monotonic()
         try:
             session.start()

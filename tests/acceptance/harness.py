@@ -23,7 +23,13 @@ gamePalette = [(0, 0, 0)] + [
 colorIndex = {bytes(rgb): i for i, rgb in enumerate(gamePalette)}
 
 programTitle = "pigment-separation"
-screenSize = (1024, 768)
+defaultScreenSize = (1024, 768)
+
+
+def firstScreenRow(y, factor, aspect):
+    """The first screen row showing picture row y at a whole factor: factor
+    rows each with square pixels; at 4:3 1.2 x factor rounded to nearest."""
+    return y * factor if aspect == "1:1" else (12 * factor * y + 5) // 10
 
 
 class CheckFailed(Exception):
@@ -76,13 +82,22 @@ class Shot:
     def index(self, x, y):
         return self.indexes()[y][x]
 
-    def scaled(self, factor):
-        """The picture with every pixel repeated factor times each way."""
+    def scaled(self, factor, aspect="1:1"):
+        """The picture with every pixel repeated factor times across and its
+        rows repeated as the aspect's row pattern has them."""
         rows = []
-        for row in self.rows:
+        for y, row in enumerate(self.rows):
             wide = b"".join(row[i:i + 3] * factor for i in range(0, len(row), 3))
-            rows += [wide] * factor
-        return Shot(self.width * factor, self.height * factor, rows)
+            rows += [wide] * (firstScreenRow(y + 1, factor, aspect) - firstScreenRow(y, factor, aspect))
+        return Shot(self.width * factor, len(rows), rows)
+
+    def sampled(self, factor, aspect="1:1", height=200):
+        """One pixel of each factor across and of each row of the pattern:
+        the picture a scaled screenshot shows, when it is one."""
+        rows = [self.rows[firstScreenRow(y, factor, aspect)] for y in range(height)]
+        return Shot(self.width // factor, height,
+                    [b"".join(row[3 * factor * x:3 * factor * x + 3] for x in range(self.width // factor))
+                     for row in rows])
 
     def reduced(self, factor):
         """The picture one pixel per factor x factor block, and where the first
@@ -224,7 +239,8 @@ class Session:
     # Whether the game's window goes where the game asks (centred).
     placesWindows = True
 
-    def __init__(self, program, probe, glyphs, artifacts, displays, windowManager=False, desktopScale=1):
+    def __init__(self, program, probe, glyphs, artifacts, displays, windowManager=False, desktopScale=1,
+                 screenSize=defaultScreenSize):
         self.program, self.probe, self.glyphs = program, probe, glyphs
         self.artifacts, self.displays = artifacts, displays
         self.windowManager = windowManager
@@ -311,8 +327,13 @@ class Session:
 
     def launch(self, redirect=None, before="", arguments=(), environment=None):
         """Starts the game in a tmux pane of 100 x 40, as a player would from a
-        shell; the pane's shell records the exit status and prints MARK after."""
+        shell; the pane's shell records the exit status and prints MARK after.
+        A second launch replaces the first game's pane."""
+        if self.tmuxStarted:
+            self.tmux("kill-session", "-t", "player")
         self.statusFile = os.path.join(self.work, "status")
+        if os.path.exists(self.statusFile):
+            os.unlink(self.statusFile)
         script = os.path.join(self.work, "play.sh")
         target = f' >"{redirect}" 2>&1' if redirect else ""
         words = "".join(f" '{a}'" for a in arguments)
@@ -441,6 +462,21 @@ class Session:
     def closeRequest(self):
         self.x([self.probe, "close", str(self.window)])
 
+    def pointerShows(self, x, y):
+        """Whether the pointer shows when moved to (x, y) on the screen."""
+        self.x(["xdotool", "mousemove", str(x), str(y)])
+        time.sleep(0.3)
+        return self.x([self.probe, "pointer"]).strip() == "visible"
+
+    def icon(self):
+        """The window's icon (_NET_WM_ICON's first picture): width, height and
+        rows of ARGB values; None when it has none."""
+        lines = self.x([self.probe, "icon", str(self.window)]).split("\n")
+        if lines[0] == "none":
+            return None
+        width, height = map(int, lines[0].split())
+        return width, height, [[int(v, 16) for v in line.split()] for line in lines[1:1 + height]]
+
     def saverState(self):
         return self.x([self.probe, "saver"]).strip()
 
@@ -523,8 +559,8 @@ class WestonSession(Session):
     def __init__(self, *args, **kwargs):
         super().__init__(*args, **kwargs)
         # weston's output in logical pixels, and in pixels.
-        self.logicalSize = screenSize
-        self.screenSize = (screenSize[0] * self.desktopScale, screenSize[1] * self.desktopScale)
+        self.logicalSize = self.screenSize
+        self.screenSize = (self.logicalSize[0] * self.desktopScale, self.logicalSize[1] * self.desktopScale)
         self.weston = None
         self.runtime = os.path.join(self.work, "runtime")
         os.mkdir(self.runtime, 0o700)
@@ -660,6 +696,15 @@ class WestonSession(Session):
 
     def closeRequest(self):
         self.clickTitleButton(16)
+
+    def pointerShows(self, x, y):
+        """Whether weston draws a pointer at (x, y) of its output, a spot
+        where the screen is black for 16 pixels right and down without it."""
+        self.x(["xdotool", "mousemove", str(x), str(y)])
+        time.sleep(0.3)
+        shot = self.shot(root=True).crop(x, y, 16, 16)
+        self.parkPointer()
+        return any(row != bytes(len(row)) for row in shot.rows)
 
     def clickMaximise(self):
         self.clickTitleButton(48)

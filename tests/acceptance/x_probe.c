@@ -2,9 +2,14 @@
  *   x_probe close WINDOW   sends WM_DELETE_WINDOW, as a close button does
  *   x_probe saver          prints the screen saver's state: on, off or disabled
  *   x_probe sizes WINDOW MS  prints "listening", then the size of every
- *                            configuration the window gets in the next MS ms */
+ *                            configuration the window gets in the next MS ms
+ *   x_probe pointer        prints whether the pointer shows where it is now:
+ *                            visible, or hidden (a cursor of no opaque pixel)
+ *   x_probe icon WINDOW    prints the first picture of _NET_WM_ICON: its width
+ *                            and height, then each row's ARGB pixels in hex */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/scrnsaver.h>
 #include <poll.h>
 #include <stdio.h>
@@ -66,6 +71,48 @@ static int printSizes(Display* display, Window window, double milliseconds) {
   return 0;
 }
 
+static int printPointer(Display* display) {
+  XFixesCursorImage* cursor = XFixesGetCursorImage(display);
+  if (!cursor) {
+    fprintf(stderr, "x_probe: no cursor image (XFIXES)\n");
+    return 1;
+  }
+  int opaque = 0;
+  for (int i = 0; i < cursor->width * cursor->height; ++i) opaque = opaque || (cursor->pixels[i] >> 24) != 0;
+  printf("%s\n", opaque ? "visible" : "hidden");
+  XFree(cursor);
+  return 0;
+}
+
+static int printIcon(Display* display, Window window) {
+  Atom type;
+  int format;
+  unsigned long count, remaining;
+  unsigned char* data = NULL;
+  if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), 0, 1 << 20, False,
+                         XA_CARDINAL, &type, &format, &count, &remaining, &data) != Success || !data || format != 32 ||
+      count < 2) {
+    if (data) XFree(data);
+    printf("none\n");
+    return 0;
+  }
+  /* 32-bit properties come as longs. */
+  const unsigned long* values = (const unsigned long*)data;
+  unsigned long width = values[0], height = values[1];
+  if (width * height > count - 2) {
+    XFree(data);
+    fprintf(stderr, "x_probe: _NET_WM_ICON says %lu x %lu in %lu values\n", width, height, count);
+    return 1;
+  }
+  printf("%lu %lu\n", width, height);
+  for (unsigned long y = 0; y < height; ++y) {
+    for (unsigned long x = 0; x < width; ++x) printf("%s%08lx", x ? " " : "", values[2 + y * width + x] & 0xFFFFFFFFUL);
+    printf("\n");
+  }
+  XFree(data);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   Display* display = XOpenDisplay(NULL);
   if (!display) {
@@ -79,8 +126,12 @@ int main(int argc, char** argv) {
     status = printSaverState(display);
   } else if (argc == 4 && strcmp(argv[1], "sizes") == 0) {
     status = printSizes(display, (Window)strtoul(argv[2], NULL, 0), atof(argv[3]));
+  } else if (argc == 2 && strcmp(argv[1], "pointer") == 0) {
+    status = printPointer(display);
+  } else if (argc == 3 && strcmp(argv[1], "icon") == 0) {
+    status = printIcon(display, (Window)strtoul(argv[2], NULL, 0));
   } else {
-    fprintf(stderr, "usage: x_probe close WINDOW | x_probe saver | x_probe sizes WINDOW MS\n");
+    fprintf(stderr, "usage: x_probe close WINDOW | saver | sizes WINDOW MS | pointer | icon WINDOW\n");
   }
   XCloseDisplay(display);
   return status;

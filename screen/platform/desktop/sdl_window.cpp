@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "screen/key_codes.h"
@@ -15,6 +16,7 @@
 #include "screen/platform/desktop/sdl_window.h"
 #include "screen/platform/desktop/write_all.h"
 #include "screen/platform/desktop/x11_window.h"
+#include "screen/window_icon.h"
 
 SdlWindow sdlWindow;
 
@@ -114,6 +116,13 @@ void holdBorder(bool keep) {
   keepBorderFromResizing(sdlWindow.window, keep, size.width, size.height);
 }
 
+// The pointer shows over the window, not over the full-screen picture.
+void setFullScreen(bool on) {
+  sdlWindow.fullScreen = on;
+  SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
+  sdlWindow.repaintAll = true;
+}
+
 void switchFullScreen() {
   bool toFullScreen = !sdlWindow.fullScreen;
   if (toFullScreen && !fullScreenPossible(sdlWindow.window)) return;
@@ -131,13 +140,40 @@ void switchFullScreen() {
     if (toFullScreen) holdBorder(true);
     return;
   }
-  sdlWindow.fullScreen = toFullScreen;
+  setFullScreen(toFullScreen);
   if (!toFullScreen) {
     WindowSize size = windowedSize();
     SDL_SetWindowSize(sdlWindow.window, size.width, size.height);
     holdBorder(true);
   }
-  sdlWindow.repaintAll = true;
+}
+
+// The window manager went into full screen or out of it by itself (its own
+// shortcut, wmctrl, a compositor's policy): Alt+Enter, the maximise button
+// and the border then start from there. On X11 SDL is told as well, or a
+// restore from minimised would bring its old state back.
+void followWindowManager(bool x11StateChanged) {
+  bool managed = false;
+  if (sdlWindow.x11) {
+    if (!x11StateChanged) return;
+    std::optional<bool> state = x11FullScreenState(sdlWindow.window);
+    if (!state) return;
+    managed = *state;
+  } else {
+    managed = (SDL_GetWindowFlags(sdlWindow.window) & SDL_WINDOW_FULLSCREEN) != 0;
+  }
+  // Unchanged, it may be a request of ours not yet carried out.
+  if (managed == sdlWindow.managerFullScreen) return;
+  sdlWindow.managerFullScreen = managed;
+  if (managed == sdlWindow.fullScreen) return;
+  if (managed) holdBorder(false);
+  SDL_SetWindowFullscreen(sdlWindow.window, managed ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  setFullScreen(managed);
+  if (!managed) {
+    WindowSize size = windowedSize();
+    SDL_SetWindowSize(sdlWindow.window, size.width, size.height);
+    holdBorder(true);
+  }
 }
 
 void handleWindowEvent(const SDL_WindowEvent& event) {
@@ -170,6 +206,17 @@ void handleWindowEvent(const SDL_WindowEvent& event) {
     default:
       break;
   }
+}
+
+// The game's own icon for the window manager to show (X11's _NET_WM_ICON),
+// installed or not.
+void setWindowIcon() {
+  SDL_Surface* icon =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(windowIconPixels), windowIconWidth,
+                                         windowIconHeight, 32, windowIconWidth * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!icon) return;
+  SDL_SetWindowIcon(sdlWindow.window, icon);
+  SDL_FreeSurface(icon);
 }
 
 void pushEntries(const KeyEntries& entries) {
@@ -221,6 +268,9 @@ bool platformOpenWindow(std::string_view title) {
   // Elsewhere the hint would leave no window surface at all.
   if (strcasecmp(SDL_GetCurrentVideoDriver(), "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   sdlWindow.wayland = strcasecmp(SDL_GetCurrentVideoDriver(), "wayland") == 0;
+  sdlWindow.x11 = strcasecmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
+  // The window manager's changes of the window's state, as X events.
+  if (sdlWindow.x11) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   std::string name(title);
   // Hidden until it has its size: the desktop's scale is known only once a window exists.
   sdlWindow.window = SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenWidth,
@@ -237,8 +287,11 @@ bool platformOpenWindow(std::string_view title) {
   } else {
     sdlWindow.window = SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenWidth,
                                         screenHeight, SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALLOW_HIGHDPI);
-    sdlWindow.fullScreen = sdlWindow.window != nullptr;
-    if (sdlWindow.window) sdlWindow.scale = fittingScale();
+    if (sdlWindow.window) {
+      sdlWindow.scale = fittingScale();
+      setFullScreen(true);
+      sdlWindow.managerFullScreen = true;
+    }
   }
   if (sdlWindow.window) {
     sdlWindow.ownBuffers = startOwnBuffers(sdlWindow.window);
@@ -250,6 +303,7 @@ bool platformOpenWindow(std::string_view title) {
     quitVideo();
     return false;
   }
+  setWindowIcon();
   SDL_ShowWindow(sdlWindow.window);
   sdlWindow.screenSaverWasOn = SDL_IsScreenSaverEnabled();
   SDL_DisableScreenSaver();
@@ -275,7 +329,12 @@ void platformPumpEvents() {
   // The last pump ended with no key half translated.
   if (!sdlEventsMayBeWaiting(sdlWindow.window)) return;
   SDL_Event event;
+  bool stateChanged = false;
   while (SDL_PollEvent(&event)) {
+    if (event.type == SDL_SYSWMEVENT) {
+      stateChanged = x11WindowStateChanged(sdlWindow.window, event) || stateChanged;
+      continue;
+    }
     if (event.type == SDL_KEYDOWN && !event.key.repeat && (event.key.keysym.mod & KMOD_ALT) &&
         (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)) {
       switchFullScreen();
@@ -285,5 +344,6 @@ void platformPumpEvents() {
     pushEntries(translateKeyEvent(sdlWindow.keys, event));
   }
   pushEntries(finishKeyEvents(sdlWindow.keys));
+  followWindowManager(stateChanged);
 }
 

@@ -11,6 +11,9 @@
 struct SdlWindow {
   SDL_Window* window = nullptr;
   bool fullScreen = false;
+  // Full screen as the window manager (on Wayland, the compositor) last had
+  // it: it may change that by itself, and then the window follows.
+  bool managerFullScreen = false;
   // The whole picture goes out again at the next refresh.
   bool repaintAll = true;
   bool screenSaverWasOn = true;
@@ -19,6 +22,8 @@ struct SdlWindow {
   PixelAspect aspect = PixelAspect::square;
   // SDL's Wayland driver, where libdecor draws the title bar.
   bool wayland = false;
+  // SDL's X11 driver, whose flags do not follow the window manager.
+  bool x11 = false;
   // The picture goes into buffers of our own (Wayland), not the window surface.
   bool ownBuffers = false;
   KeyTranslation keys;

@@ -178,6 +178,36 @@ FrameExtents x11FrameExtents(SDL_Window* window) {
 #endif
 }
 
+bool x11WindowStateChanged(SDL_Window* window, const SDL_Event& event) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& x = event.syswm.msg->msg.x11.event;
+  if (x.type != PropertyNotify) return false;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  return SDL_GetWindowWMInfo(window, &info) && x.xproperty.window == info.info.x11.window &&
+         x.xproperty.atom == XInternAtom(x.xproperty.display, "_NET_WM_STATE", False);
+#else
+  (void)window;
+  (void)event;
+  return false;
+#endif
+}
+
+std::optional<bool> x11FullScreenState(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
+  Display* display = info.info.x11.display;
+  auto state = propertyValues(display, info.info.x11.window, "_NET_WM_STATE", XA_ATOM);
+  return std::find(state.begin(), state.end(), XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False)) != state.end();
+#else
+  (void)window;
+  return std::nullopt;
+#endif
+}
+
 void keepBorderFromResizing(SDL_Window* window, bool keep, int width, int height) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;

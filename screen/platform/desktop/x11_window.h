@@ -5,6 +5,8 @@
 // on another video driver.
 #include <SDL2/SDL.h>
 
+#include <optional>
+
 // On X11 full screen is the window manager's work; without one that offers
 // it SDL would claim the switch while the window stays as it is.
 bool fullScreenPossible(SDL_Window* window);
@@ -28,6 +30,14 @@ struct FrameExtents {
   int left = 0, right = 0, top = 0, bottom = 0;
 };
 FrameExtents x11FrameExtents(SDL_Window* window);
+
+// Whether an SDL_SYSWMEVENT tells that the window manager changed the
+// window's state (_NET_WM_STATE). SDL 2.26 on X11 lets its own flags lag
+// behind a change the window manager made by itself.
+bool x11WindowStateChanged(SDL_Window* window, const SDL_Event& event);
+// Full screen as the window manager has it now (_NET_WM_STATE_FULLSCREEN);
+// nothing off X11.
+std::optional<bool> x11FullScreenState(SDL_Window* window);
 
 // From now on a lost X connection (the server ended, or killed our client)
 // gives the terminal back, says so in one line on standard error and ends
