@@ -15,6 +15,7 @@
 #include "screen/display_lock.h"
 #include "screen/layer.h"
 #include "screen/options.h"
+#include "screen/picture_layout.h"
 #include "screen/screen_state.h"
 #include "tests/wait_for.h"
 #include "tests/x_window.h"
@@ -334,11 +335,13 @@ struct ScaleCase {
   const char* gdkScale;   // GDK_SCALE, null for unset
   int option;             // --scale, 0 for none
   int expected;
+  PixelAspect aspect = PixelAspect::square;  // --aspect
 };
 
 // Xft.dpi / 96 rounded, or GDK_SCALE, or --scale over both: the client area
-// is 320 x 200 times it, held by the size hints, centred, and every pixel of
-// the picture a block of that size.
+// is 320 x 200 times it (320 x 240 at 4:3), held by the size hints, centred,
+// and every pixel of the picture a block that size across and as tall as
+// the row pattern has it.
 TEST(SdlWindowScale, FollowsTheDesktopUnlessAsked) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server (DISPLAY unset)";
   XInitThreads();
@@ -365,10 +368,14 @@ TEST(SdlWindowScale, FollowsTheDesktopUnlessAsked) {
       {nullptr, "not a number", 0, 1},
       {"Xft.dpi:\t192\n", nullptr, 1, 1},
       {nullptr, "2", 3, 3},
+      {nullptr, nullptr, 1, 1, PixelAspect::fourByThree},
+      {nullptr, nullptr, 2, 2, PixelAspect::fourByThree},
+      {"Xft.dpi:\t288\n", nullptr, 0, 3, PixelAspect::fourByThree},
   };
   for (const ScaleCase& c : cases) {
     SCOPED_TRACE(std::string("resources ") + (c.resources ? c.resources : "none") + ", GDK_SCALE " +
-                 (c.gdkScale ? c.gdkScale : "unset") + ", --scale " + std::to_string(c.option));
+                 (c.gdkScale ? c.gdkScale : "unset") + ", --scale " + std::to_string(c.option) +
+                 (c.aspect == PixelAspect::square ? "" : ", --aspect 4:3"));
     setResources(display, c.resources);
     if (c.gdkScale) {
       setenv("GDK_SCALE", c.gdkScale, 1);
@@ -376,12 +383,14 @@ TEST(SdlWindowScale, FollowsTheDesktopUnlessAsked) {
       unsetenv("GDK_SCALE");
     }
     layerOptions.scale = c.option;
+    layerOptions.aspect = c.aspect;
     setScreenMode(13);
     ASSERT_NE(graphicsScreen, nullptr) << "the window did not open";
     Window window = waitForMappedWindow(display, title);
     ASSERT_NE(window, None) << "no mapped window titled " << title;
     int scale = c.expected;
-    Size size{320 * scale, 200 * scale};
+    Size size{320 * scale, scaledPictureSize(scale, c.aspect).height};
+    auto row = [&](int y) { return firstScreenRow(y, scale, c.aspect); };
     EXPECT_TRUE(waitFor([&] { return windowSize(display, window) == size; }))
         << windowSize(display, window).width << "x" << windowSize(display, window).height;
     XSizeHints hints;
@@ -405,10 +414,11 @@ TEST(SdlWindowScale, FollowsTheDesktopUnlessAsked) {
       }
       markRowsChanged(50, 59);
     }
-    EXPECT_TRUE(waitFor([&] { return pixelAt(display, window, 100 * scale, 50 * scale) == probeColor; }));
-    EXPECT_EQ(pixelAt(display, window, 140 * scale - 1, 60 * scale - 1), probeColor);
-    EXPECT_EQ(pixelAt(display, window, 100 * scale - 1, 50 * scale), (Rgb{0, 0, 0}));
-    EXPECT_EQ(pixelAt(display, window, 100 * scale, 60 * scale), (Rgb{0, 0, 0}));
+    EXPECT_TRUE(waitFor([&] { return pixelAt(display, window, 100 * scale, row(50)) == probeColor; }));
+    EXPECT_EQ(pixelAt(display, window, 140 * scale - 1, row(60) - 1), probeColor);
+    EXPECT_EQ(pixelAt(display, window, 100 * scale - 1, row(50)), (Rgb{0, 0, 0}));
+    EXPECT_EQ(pixelAt(display, window, 100 * scale, row(60)), (Rgb{0, 0, 0}));
+    EXPECT_EQ(pixelAt(display, window, 100 * scale, row(50) - 1), (Rgb{0, 0, 0}));
 
     // A border dragged anyway springs back to the scaled size.
     XResizeWindow(display, window, static_cast<unsigned>(size.width + 80), static_cast<unsigned>(size.height + 60));
@@ -420,6 +430,7 @@ TEST(SdlWindowScale, FollowsTheDesktopUnlessAsked) {
   }
 
   layerOptions.scale = 0;
+  layerOptions.aspect = PixelAspect::square;
   setResources(display, resourcesBefore ? resourcesBefore->c_str() : nullptr);
   if (keptGdkScale) {
     setenv("GDK_SCALE", keptGdkScale->c_str(), 1);

@@ -800,6 +800,23 @@ def checkFullScreenFollows(session):
     expect(session.running(), "the program ended")
 
 
+def checkCompositorFullScreen(session):
+    """A compositor that puts every window in full screen by itself (weston's
+    kiosk shell): the game follows it, the picture enlarged by the largest
+    whole factor and centred, without the pointer over it."""
+    session.launch()
+    width, height = session.screenSize
+    factor = min(width // 320, height // 200)
+    left, top = (width - 320 * factor) // 2, (height - 200 * factor) // 2
+    waitOrDump(session, "the title in full screen", lambda: titleColorStart(session, session.withoutPointer(
+        session.shot(root=True)).crop(left, top, 320 * factor, 200 * factor).reduced(factor)[0]), timeout=30,
+        root=True)
+    session.key("space")
+    expectFullScreen(session, goldenPicture("menu"), "the kiosk shell's own full screen")
+    expect(not session.pointerShows(4, 4), "the pointer shows over the full-screen picture")
+    expect(session.running(), "the program ended")
+
+
 # The icon's artwork: the black tile, the paper's grey and the bands' greens.
 iconColours = [0x000000, 0xE2E2E2, 0x104C04, 0x30650C, 0x507D14, 0x71951C, 0x91AE24, 0xB2C62C, 0xD2DE34, 0xE2EA38]
 
@@ -879,10 +896,10 @@ class Check:
     Wayland and on X11, and the desktop's scale."""
 
     def __init__(self, function, windowManager=False, wayland=True, x11=True, desktopScale=1,
-                 screenSize=defaultScreenSize):
+                 screenSize=defaultScreenSize, westonShell=None):
         self.function, self.windowManager = function, windowManager
         self.wayland, self.x11, self.desktopScale = wayland, x11, desktopScale
-        self.screenSize = screenSize
+        self.screenSize, self.westonShell = screenSize, westonShell
 
 
 checks = {
@@ -913,6 +930,7 @@ checks = {
     "desktop-scale-fits": Check(checkDesktopScaleFits, x11=False, desktopScale=2, screenSize=(300, 200)),
     # wmctrl and the minimise and restore need an X11 window manager.
     "full-screen-follows": Check(checkFullScreenFollows, windowManager=True, wayland=False),
+    "compositor-full-screen": Check(checkCompositorFullScreen, x11=False, westonShell="kiosk-shell.so"),
     # SDL 2.26 sets no icon on Wayland: the compositor takes the menu entry's.
     "icon": Check(checkIcon, wayland=False),
     "aspect": Check(checkAspect, windowManager=True),
@@ -959,6 +977,8 @@ def main():
                        os.path.join(os.path.abspath(args.artifacts), ("wayland-" if args.wayland else "") + name),
                        displayRange(args.displays), windowManager=check.windowManager and not args.wayland,
                        desktopScale=check.desktopScale, screenSize=check.screenSize)
+        if check.westonShell:
+            session.shell = check.westonShell
         began = time.monotonic()
         try:
             session.start()

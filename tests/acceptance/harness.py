@@ -555,6 +555,8 @@ class WestonSession(Session):
 
     kind = "wayland"
     placesWindows = False
+    # weston's desktop shell; kiosk-shell.so puts every window in full screen.
+    shell = "desktop-shell.so"
 
     def __init__(self, *args, **kwargs):
         super().__init__(*args, **kwargs)
@@ -584,7 +586,7 @@ class WestonSession(Session):
             self.weston = subprocess.Popen(
                 ["weston", "--backend=x11-backend.so", "--use-pixman", f"--socket={self.socketName}",
                  f"--width={self.logicalSize[0]}", f"--height={self.logicalSize[1]}", f"--config={config}",
-                 "--modules=systemd-notify.so", "--debug"],
+                 "--modules=systemd-notify.so", "--debug", f"--shell={self.shell}"],
                 env=dict(self.env, XDG_RUNTIME_DIR=self.runtime, NOTIFY_SOCKET=notifyPath),
                 stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log, start_new_session=True)
             try:
