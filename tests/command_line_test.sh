@@ -35,7 +35,7 @@ oneLine() { [ "$(wc -l <"$work/err")" = 1 ]; }
 run --help
 check "--help: status 0, nothing on standard error" test "$status" = 0 -a -z "$err"
 check "--help: usage first" grep -q "^Usage: pigment-separation \[--scale N\]" "$work/out"
-for part in Options: Keys: "Exit status:" --scale --full-screen --power-save --help --version; do
+for part in Options: Keys: "Exit status:" --scale --aspect --full-screen --power-save --help --version; do
   check "--help names $part" grep -qF -- "$part" "$work/out"
 done
 
@@ -54,6 +54,7 @@ done <<'CASES'
 --full-screen stray|'stray'
 --scale 0|'0'
 --scale|--scale needs a number
+--aspect 16:9|'16:9'
 CASES
 
 # No display and no terminal to play in: says why and ends.
