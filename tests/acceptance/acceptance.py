@@ -817,34 +817,12 @@ def checkCompositorFullScreen(session):
     expect(session.running(), "the program ended")
 
 
-# The icon's artwork: the black tile, the paper's grey and the bands' greens.
-iconColours = [0x000000, 0xE2E2E2, 0x104C04, 0x30650C, 0x507D14, 0x71951C, 0x91AE24, 0xB2C62C, 0xD2DE34, 0xE2EA38]
-
-
 def checkIcon(session):
-    """The window carries the game's icon (_NET_WM_ICON), made from the menu
-    entry's artwork: transparent corners, the black tile round the grey
-    paper, and every band's green."""
+    """The window has no icon of its own (_NET_WM_ICON): the window manager
+    shows its default, or the installed menu entry's."""
     session.launch()
     waitForTitle(session)
-    icon = session.icon()
-    expect(icon is not None, "the window has no _NET_WM_ICON")
-    width, height, pixels = icon
-    expect((width, height) == (64, 64), f"icon of {width} x {height}")
-    # On a mid grey, for the person reading a failure.
-    grey = 128
-    def over(argb):
-        a = argb >> 24
-        return bytes(((argb >> s & 255) * a + grey * (255 - a)) // 255 for s in (16, 8, 0))
-    session.keep(Shot(width, height, [b"".join(over(p) for p in row) for row in pixels]).scaled(4), "icon")
-    expect(pixels[0][0] >> 24 == 0 and pixels[63][63] >> 24 == 0, "the icon's corners are not transparent")
-    expect(pixels[32][3] == 0xFF000000, f"the tile's edge is {pixels[32][3]:08x}, not opaque black")
-    expect(pixels[32][32] == 0xFFE2E2E2, f"the paper's middle is {pixels[32][32]:08x}, not opaque grey")
-    opaque = [p & 0xFFFFFF for row in pixels for p in row if p >> 24 == 255]
-    def near(a, b):
-        return all(abs((a >> s & 255) - (b >> s & 255)) <= 24 for s in (16, 8, 0))
-    missing = [f"{c:06x}" for c in iconColours if not any(near(p, c) for p in opaque)]
-    expect(not missing, f"colours of the artwork missing from the icon: {missing}")
+    expect(session.icon() is None, "the window carries an icon of its own")
 
 
 def expectAspectMenu(session, factor, arguments=(), fullScreen=False):

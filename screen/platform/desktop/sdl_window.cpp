@@ -16,7 +16,6 @@
 #include "screen/platform/desktop/sdl_window.h"
 #include "screen/platform/desktop/write_all.h"
 #include "screen/platform/desktop/x11_window.h"
-#include "screen/window_icon.h"
 
 SdlWindow sdlWindow;
 
@@ -208,17 +207,6 @@ void handleWindowEvent(const SDL_WindowEvent& event) {
   }
 }
 
-// The game's own icon for the window manager to show (X11's _NET_WM_ICON),
-// installed or not.
-void setWindowIcon() {
-  SDL_Surface* icon =
-      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(windowIconPixels), windowIconWidth,
-                                         windowIconHeight, 32, windowIconWidth * 4, SDL_PIXELFORMAT_ARGB8888);
-  if (!icon) return;
-  SDL_SetWindowIcon(sdlWindow.window, icon);
-  SDL_FreeSurface(icon);
-}
-
 void pushEntries(const KeyEntries& entries) {
   for (int i = 0; i < entries.count; ++i) pushKey(entries.entries[i]);
 }
@@ -303,7 +291,6 @@ bool platformOpenWindow(std::string_view title) {
     quitVideo();
     return false;
   }
-  setWindowIcon();
   SDL_ShowWindow(sdlWindow.window);
   sdlWindow.screenSaverWasOn = SDL_IsScreenSaverEnabled();
   SDL_DisableScreenSaver();
