@@ -1,7 +1,9 @@
 // The terminal's key decoder: bytes as a terminal may send them, split into
 // reads at points the fuzzer chooses. Entries are characters or extended
 // codes, and a read's boundary changes nothing: the same bytes at the same
-// time give the same keys in one read or in many.
+// time give the same keys in one read or in many. Whatever came before, once
+// the timeout has passed the decoder is as good as new.
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -16,10 +18,9 @@ bool isEntry(int entry) { return (entry >= 0 && entry <= 255) || (entry >= 257 &
 
 // The bytes in reads that end where bit i % 64 of splits is set, each read
 // gap seconds after the one before, then a last read well past the timeout.
-std::vector<int> decodeInReads(std::string_view sent, std::uint64_t splits, double gap) {
-  KeyDecoder decoder;
+std::vector<int> decodeInReads(KeyDecoder& decoder, std::string_view sent, std::uint64_t splits, double gap,
+                               double now = start) {
   std::vector<int> entries;
-  double now = start;
   std::size_t from = 0;
   for (std::size_t i = 0; i < sent.size(); ++i) {
     if (i + 1 < sent.size() && !(splits >> (i % 64) & 1)) continue;
@@ -36,6 +37,11 @@ std::vector<int> decodeInReads(std::string_view sent, std::uint64_t splits, doub
   return entries;
 }
 
+std::vector<int> decodeInReads(std::string_view sent, std::uint64_t splits, double gap) {
+  KeyDecoder fresh;
+  return decodeInReads(fresh, sent, splits, gap);
+}
+
 }  // namespace
 
 // The first 8 bytes choose the reads; the rest is what the terminal sends.
@@ -48,5 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Spread out in time some reads wait past the timeout: other keys may
   // come, but still only entries, and no more than the bytes.
   decodeInReads(sent, splits, escapeTimeout * 0.6);
+  // The last (splits >> 56) bytes are keys typed after a pause that follows
+  // the rest: they give what they give in a fresh decoder.
+  const std::size_t typedCount = std::min<std::size_t>(sent.size(), splits >> 56);
+  const std::string_view junk = sent.substr(0, sent.size() - typedCount);
+  const std::string_view typed = sent.substr(junk.size());
+  KeyDecoder decoder;
+  decodeInReads(decoder, junk, splits, 0);
+  require(decodeInReads(decoder, typed, splits, 0, start + 2.0) == decodeInReads(typed, splits, 0),
+          "after junk and a pause, keys decode as in a fresh decoder");
   return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "screen/input.h"
 #include "screen/key_codes.h"
+#include "screen/quoted.h"
 
 namespace {
 
@@ -156,6 +157,21 @@ TEST(KeyDecoder, UnfinishedSequenceIsDroppedAfterTheTimeout) {
   entries.clear();
   decodeTerminalKeys(decoder, "\x1b[" + std::string(100, '1') + "Ar", 7.0, entries);
   EXPECT_EQ(entries, std::vector<int>{'r'});
+}
+
+// A sequence too long to hold is skipped to its final byte, but like any
+// unfinished one only until the timeout: what is typed after a pause counts.
+TEST(KeyDecoder, UnfinishedOverlongSequenceIsDroppedAfterTheTimeout) {
+  const std::string junk = "\x1b[" + std::string(40, '1');
+  for (const char* typed : {"6", " 6;", "\x1b[A"}) {
+    KeyDecoder decoder;
+    std::vector<int> entries;
+    decodeTerminalKeys(decoder, junk, 5.0, entries);
+    decodeTerminalKeys(decoder, {}, 5.0 + 1.5 * escapeTimeout, entries);
+    decodeTerminalKeys(decoder, typed, 7.0, entries);
+    decodeTerminalKeys(decoder, {}, 7.0 + 1.5 * escapeTimeout, entries);
+    EXPECT_EQ(entries, decodeSettled(typed)) << quoted(typed);
+  }
 }
 
 }  // namespace

@@ -168,8 +168,10 @@ void decodeTerminalKeys(KeyDecoder& decoder, std::string_view bytes, double now,
     decoder.pending[decoder.length++] = b;
     drain(decoder, entries);
   }
-  if (decoder.length > 0 && now - decoder.since >= escapeTimeout) {
+  // A sequence being skipped is still unfinished: it times out from its first byte as well.
+  if ((decoder.length > 0 || decoder.skipping) && now - decoder.since >= escapeTimeout) {
     if (decoder.length == 1 && decoder.pending[0] == 27) entries.push_back(escKey);
     decoder.length = 0;
+    decoder.skipping = false;
   }
 }

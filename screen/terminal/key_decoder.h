@@ -12,7 +12,7 @@ struct KeyDecoder {
   std::array<std::uint8_t, 32> pending{};
   int length = 0;
   double since = 0;
-  // Skipping the rest of a sequence too long to be a key.
+  // Skipping the rest of a sequence too long to be a key, begun at since.
   bool skipping = false;
 };
 
