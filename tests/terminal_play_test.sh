@@ -49,12 +49,26 @@ paneShows() { pane | grep -qF -- "$1"; }
 paneLacks() { ! pane | grep -qF -- "$1"; }
 fileExists() { [ -s "$1" ]; }
 
-# start NAME [STDIN [COLUMNS ROWS]]: a fresh pane (80 x 30 unless told)
-# running the game; records stty before and after, the game's exit status and pid.
+# launch NAME [COLUMNS ROWS]: a fresh pane (80 x 30 unless told) on a server
+# of its own, whose command is the script on standard input; the game in it
+# writes its pid and standard error into the work folder.
+launch() {
+  local name=$1 columns=${2:-80} rows=${3:-30}
+  rm -f "$work"/{before,after,status,pid,stderr,resumed,stopped}
+  cat >"$work/run.sh"
+  tmuxCall kill-server 2>/dev/null || true
+  scenario=$((scenario + 1))
+  tmuxCall new-session -d -s play -x "$columns" -y "$rows" "sh $work/run.sh"
+  echo "== $name"
+}
+# The script's line that runs the game, with the redirections given.
+playGame() { echo "sh -c 'echo \$\$ > pid; exec env -u DISPLAY -u WAYLAND_DISPLAY \"$game\" 2> stderr $*'"; }
+
+# start NAME [STDIN [COLUMNS ROWS]]: the game run by the pane's shell, which
+# records stty before and after and the game's exit status.
 start() {
   local name=$1 input=${2:-} columns=${3:-80} rows=${4:-30}
-  rm -f "$work"/{before,after,status,pid,stderr,resumed}
-  cat >"$work/run.sh" <<SCRIPT
+  launch "$name" "$columns" "$rows" <<SCRIPT
 cd "$work"
 # Ctrl+C, Ctrl+Backslash and Ctrl+Z go to the whole foreground group: this shell carries on.
 trap : INT QUIT TSTP
@@ -62,7 +76,7 @@ trap : INT QUIT TSTP
 ulimit -c 0
 stty -a > before
 printf '\033[31mEARLIER OUTPUT\n'
-sh -c 'echo \$\$ > pid; exec env -u DISPLAY -u WAYLAND_DISPLAY "$game" 2> stderr $input'
+$(playGame "$input")
 echo \$? > status
 stty -a > after
 read line
@@ -70,10 +84,6 @@ printf 'AFTER'
 echo done > resumed
 exec sleep 600
 SCRIPT
-  tmuxCall kill-server 2>/dev/null || true
-  scenario=$((scenario + 1))
-  tmuxCall new-session -d -s play -x "$columns" -y "$rows" "sh $work/run.sh"
-  echo "== $name"
 }
 
 # The terminal after the game: the same termios, out of the game's screen,
@@ -196,19 +206,35 @@ tmuxCall send-keys -t play 'C-\'
 checkGivenBack
 [ "$(cat "$work/status")" = 131 ] || fail "exit status $(cat "$work/status") after Ctrl+\\"
 
-start "suspended with Ctrl+Z and continued"
+# From a shell with job control, as a player's, the game is a job of its own
+# in the foreground: Ctrl+Z stops it, and fg brings it back.
+launch "suspended with Ctrl+Z and continued with fg" <<SCRIPT
+cd "$work"
+set -m
+stty -a > before
+$(playGame)
+echo \$? > stopped
+read line
+fg
+echo \$? > status
+stty -a > after
+exec sleep 600
+SCRIPT
 waitUntil "the title" paneShows "ULTIMATE PAPER PIGMENT SEPARATION"
 # The bottom line never changes: only a repaint brings it back.
 bottomLine=$(pane | sed -n 27p)
 [ -n "$bottomLine" ] || fail "no bottom line on the title"
 tmuxCall send-keys -t play C-z
+waitUntil "the game to stop" fileExists "$work/stopped"
+[ "$(cat "$work/stopped")" = 148 ] || fail "the shell saw status $(cat "$work/stopped"), not a stop (148)"
+[ "$(ps -o stat= -p "$(cat "$work/pid")" | cut -c1)" = T ] || fail "the game is not stopped"
 alternateOff() { [ "$(paneValue '#{alternate_on}')" = 0 ]; }
 alternateOn() { [ "$(paneValue '#{alternate_on}')" = 1 ]; }
-waitUntil "the terminal given back" alternateOff
-stty -a -F "$(paneValue '#{pane_tty}')" >"$work/stopped"
-diff "$work/before" "$work/stopped" >&2 || fail "stty -a differs while the game is stopped"
+alternateOff || fail "the terminal was not given back"
+stty -a -F "$(paneValue '#{pane_tty}')" >"$work/stopped-stty"
+diff "$work/before" "$work/stopped-stty" >&2 || fail "stty -a differs while the game is stopped"
 [ "$(paneValue '#{cursor_flag}')" = 1 ] || fail "the cursor is hidden while the game is stopped"
-kill -s CONT "$(cat "$work/pid")"
+tmuxCall send-keys -t play Enter
 waitUntil "the game's screen again" alternateOn
 waitUntil "the title again" paneShows "ULTIMATE PAPER PIGMENT SEPARATION"
 bottomLineBack() { [ "$(pane | sed -n 27p)" = "$bottomLine" ]; }
@@ -218,6 +244,24 @@ waitUntil "the menu" paneShows " 6 CHLOROPHYLL"
 tmuxCall send-keys -t play Escape
 checkGivenBack
 [ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status"), not 0"
+
+# The game as its terminal's own command (xterm -e, a tmux window's command):
+# its process group is orphaned and the system will not stop it, so Ctrl+Z
+# leaves it playing with the terminal its own.
+start "Ctrl+Z where the game cannot be stopped"
+waitUntil "the title" paneShows "ULTIMATE PAPER PIGMENT SEPARATION"
+tmuxCall send-keys -t play C-z
+# A short look: the game stays on its screen, running, with its keys.
+sleep 0.3
+[ "$(ps -o stat= -p "$(cat "$work/pid")" | cut -c1)" != T ] || fail "the game is stopped"
+alternateOn || fail "the game's screen is gone after Ctrl+Z"
+[ "$(paneValue '#{cursor_flag}')" = 0 ] || fail "the cursor shows after Ctrl+Z"
+tmuxCall send-keys -t play x
+waitUntil "the menu after Ctrl+Z" paneShows " 6 CHLOROPHYLL"
+tmuxCall send-keys -t play Escape
+checkGivenBack
+[ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status"), not 0"
+checkQuitKeepsTheTerminalsOwn
 
 start "standard input not a terminal" "< /dev/null"
 waitUntil "the title" paneShows "ULTIMATE PAPER PIGMENT SEPARATION"
@@ -240,17 +284,12 @@ grep -q "^pigment-separation: no window could be opened (SDL: .*), and standard 
 # The terminal goes away (its window closed) while the hang-up signal is
 # ignored, as under nohup: reads then give nothing or fail, and the game ends
 # as the signal would have ended it instead of spinning on.
-echo "== the terminal closed with SIGHUP ignored"
-rm -f "$work"/{status,pid,stderr}
-cat >"$work/hangup.sh" <<SCRIPT
+launch "the terminal closed with SIGHUP ignored" <<SCRIPT
 cd "$work"
 trap '' HUP
-sh -c 'echo \$\$ > pid; exec env -u DISPLAY -u WAYLAND_DISPLAY "$game" 2> stderr'
+$(playGame)
 echo \$? > status
 SCRIPT
-tmuxCall kill-server 2>/dev/null || true
-scenario=$((scenario + 1))
-tmuxCall new-session -d -s play -x 80 -y 30 "sh $work/hangup.sh"
 waitUntil "the title" paneShows "ULTIMATE PAPER PIGMENT SEPARATION"
 tmuxCall kill-server
 waitUntil "the game's exit status" fileExists "$work/status"

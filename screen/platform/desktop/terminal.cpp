@@ -75,6 +75,18 @@ void reinstallSuspendHandler() {
   sigaction(SIGTSTP, &action, nullptr);
 }
 
+// Stops the process with SIGTSTP's default action, from inside its handler:
+// unblocked, the raised signal acts before the unblocking returns, so this
+// returns once the process was continued, or at once where it cannot stop.
+void stopHere() {
+  signal(SIGTSTP, SIG_DFL);
+  raise(SIGTSTP);
+  sigset_t suspend;
+  sigemptyset(&suspend);
+  sigaddset(&suspend, SIGTSTP);
+  pthread_sigmask(SIG_UNBLOCK, &suspend, nullptr);
+}
+
 void onSignal(int signalNumber) {
   int savedErrno = errno;
   switch (signalNumber) {
@@ -95,8 +107,12 @@ void onSignal(int signalNumber) {
       // Stops the way Ctrl+Z would have; SIGCONT takes the terminal again.
       giveBack();
       suspended = true;
-      signal(SIGTSTP, SIG_DFL);
-      raise(SIGTSTP);
+      stopHere();
+      // Not stopped, where the process group is orphaned (the game is its
+      // terminal's own command): the system drops the stop, and nobody would
+      // send SIGCONT. Unless SIGCONT came already, the game takes it back now.
+      if (suspended.exchange(false)) take();
+      reinstallSuspendHandler();
       break;
     default:
       // Ends the process the way the signal would have, once this handler returns.
