@@ -9,6 +9,7 @@
 #include "screen/display_lock.h"
 #include "screen/platform.h"
 #include "screen/screen_state.h"
+#include "screen/thread_start.h"
 
 namespace {
 
@@ -130,7 +131,10 @@ bool openDisplay(std::string_view title, ScreenState* screen) {
   std::promise<bool> opened;
   std::future<bool> result = opened.get_future();
   stopDisplay.store(false);
-  displayThread = std::thread(displayThreadMain, std::move(opened), std::string(title), screen);
+  std::string why;
+  if (!startThread(displayThread, why, displayThreadMain, std::move(opened), std::string(title), screen)) {
+    endWithoutThread("display", why);
+  }
   bool ok = result.get();
   if (!ok) displayThread.join();
   return ok;

@@ -123,8 +123,9 @@ standard error and ends.
 
 Exit status:
   0  quit with Esc, or --help or --version
-  1  no window could be opened and there is no terminal to play in, or the
-     display was lost
+  1  no window could be opened and there is no terminal to play in, the
+     display was lost, or the system gave no thread for the window or the
+     terminal
   2  the command line was wrong
 )";
   return text;

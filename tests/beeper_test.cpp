@@ -20,6 +20,7 @@
 
 #include "screen/platform.h"
 #include "screen/platform/desktop/sdl_beep.h"
+#include "tests/no_new_threads.h"
 #include "tests/private_pulse.h"
 #include "tests/wait_for.h"
 
@@ -114,6 +115,25 @@ TEST_F(Beeper, DummyDriverSoundsBeepAfterBeepAndKeepsAudioUpAtClose) {
   platformBeep();
   EXPECT_EQ(beeperCounts().dropped, c.dropped + 1);
   EXPECT_EQ(beeperCounts().bels, c.bels + 1);
+}
+
+// With no thread to be had there is no sound, and the window goes on; the
+// next window to open starts the beeper.
+TEST_F(Beeper, NoThreadForTheBeeperDropsTheBelsAndTheNextWindowTriesAgain) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  {
+    NoNewThreads none;
+    openWindow();
+  }
+  platformBeep();
+  platformBeep();
+  BeeperCounts c = beeperCounts();
+  EXPECT_EQ(c.dropped, 2u);
+  EXPECT_EQ(c.opensTried, 0u);
+  shutBeeper();
+  EXPECT_TRUE(beeperLetsSdlQuit());
+  openWindow();
+  EXPECT_TRUE(belUntilSounded(1));
 }
 
 // A 16-bit mono recording: where the first beep starts, how long it sounds

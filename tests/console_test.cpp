@@ -9,6 +9,7 @@
 
 #include "screen/display.h"
 #include "screen/text.h"
+#include "tests/read_all.h"
 
 namespace {
 
@@ -16,17 +17,6 @@ void quitPathOnConsole() {
   setScreenMode(0);
   setConsoleSize(80, 25);
   setTextColor(7);
-}
-
-std::string readAll(int fd) {
-  std::string bytes;
-  char buffer[256];
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) break;  // EOF, or EIO once the terminal's last writer is gone
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  return bytes;
 }
 
 int exitStatus(pid_t child) {

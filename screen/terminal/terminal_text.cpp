@@ -13,6 +13,7 @@
 #include "screen/terminal/key_decoder.h"
 #include "screen/terminal/placement.h"
 #include "screen/text_surface.h"
+#include "screen/thread_start.h"
 
 namespace {
 
@@ -92,7 +93,8 @@ bool startTerminalText() {
   }
   if (platformRunsDisplayThread && (terminal.keyboard || terminal.screen)) {
     stopTerminal.store(false);
-    terminalThread = std::thread(terminalThreadMain);
+    std::string why;
+    if (!startThread(terminalThread, why, terminalThreadMain)) endWithoutThread("terminal", why);
   }
   return terminal.screen;
 }

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "screen/platform.h"
+#include "screen/thread_start.h"
 
 namespace {
 
@@ -186,7 +187,11 @@ void openBeeper() {
   if (!eventsHeld) eventsHeld = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
   if (!eventsHeld) return;
   if (!beeperStarted) {
-    std::thread(runBeeper).detach();
+    // Without a thread of its own there is no sound; the next window tries again.
+    std::thread beeper;
+    std::string why;
+    if (!startThread(beeper, why, runBeeper)) return;
+    beeper.detach();
     beeperStarted = true;
   }
   gate.fetch_or(windowUp);
