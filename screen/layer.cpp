@@ -1,5 +1,11 @@
 #include "screen/layer.h"
 
+#if __has_include(<unistd.h>)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include <cerrno>
 #include <cfenv>
 #include <cstdio>
 #include <cstdlib>
@@ -10,9 +16,23 @@ namespace {
 
 std::string title;
 
+// A standard descriptor closed at start goes to the next file or socket
+// opened (the display's connection), and what is meant for it into that:
+// each one closed is opened on /dev/null first.
+void openClosedStandardDescriptors() {
+#if __has_include(<unistd.h>)
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor, so this one: those below it are open.
+    open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+  }
+#endif
+}
+
 }  // namespace
 
 void startUpLayer(int argc, char** argv) {
+  openClosedStandardDescriptors();
   title = windowTitleFromPath(argc > 0 && argv[0] ? argv[0] : "");
   CommandLine line = parseCommandLine(argc, argv);
   switch (line.action) {

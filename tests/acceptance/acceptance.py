@@ -686,6 +686,21 @@ def checkServerLost(session):
     expectDisplayLost(session, output)
 
 
+def checkServerLostStandardErrorClosed(session):
+    """The same with standard error closed: the display's connection would
+    take its descriptor, and the line about the lost display go into the dead
+    connection, a SIGPIPE (141). Status 1, and nothing on standard output."""
+    output = os.path.join(session.work, "output")
+    session.launch(redirect=output, closing="2")
+    waitForTitle(session)
+    session.stopDisplayServer()
+    status = session.waitForExit()
+    with open(output, errors="replace") as f:
+        text = f.read()
+    expect(status == 1, f"exit status {status}, standard output {text!r}")
+    expect(text == "", f"standard output {text!r}")
+
+
 def expectOneLine(output, line):
     with open(output, errors="replace") as f:
         text = f.read()
@@ -904,6 +919,7 @@ checks = {
     # The X server dropping the game's connection: X11's alone.
     "display-lost": Check(checkDisplayLost, wayland=False),
     "server-lost": Check(checkServerLost),
+    "server-lost-stderr-closed": Check(checkServerLostStandardErrorClosed),
     "scale-fits": Check(checkScaleFits, windowManager=True, screenSize=(1024, 620)),
     "desktop-scale-fits": Check(checkDesktopScaleFits, x11=False, desktopScale=2, screenSize=(300, 200)),
     # wmctrl and the minimise and restore need an X11 window manager.

@@ -325,10 +325,11 @@ class Session:
         """What the pane's env command sets and unsets for the game."""
         return f"DISPLAY={self.display} SDL_VIDEODRIVER=x11"
 
-    def launch(self, redirect=None, before="", arguments=(), environment=None):
+    def launch(self, redirect=None, before="", arguments=(), environment=None, closing=""):
         """Starts the game in a tmux pane of 100 x 40, as a player would from a
         shell; the pane's shell records the exit status and prints MARK after.
-        A second launch replaces the first game's pane."""
+        closing names standard descriptors to close for the game ("2"). A second
+        launch replaces the first game's pane."""
         if self.tmuxStarted:
             self.tmux("kill-session", "-t", "player")
         self.statusFile = os.path.join(self.work, "status")
@@ -336,6 +337,7 @@ class Session:
             os.unlink(self.statusFile)
         script = os.path.join(self.work, "play.sh")
         target = f' >"{redirect}" 2>&1' if redirect else ""
+        target += "".join(f" {fd}>&-" for fd in closing)
         words = "".join(f" '{a}'" for a in arguments)
         with open(script, "w") as f:
             f.write(f"printf '{before}'\n"
