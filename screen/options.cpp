@@ -6,17 +6,14 @@
 
 LayerOptions layerOptions;
 
-namespace {
-
-constexpr int largestScale = 16;
-
-// A whole number from 1 to largestScale, or 0.
 int parseScale(std::string_view text) {
   int value = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return 0;
   return value >= 1 && value <= largestScale ? value : 0;
 }
+
+namespace {
 
 // The value of option name, given as "name=value" or as the next word;
 // false when the command line ends without one.

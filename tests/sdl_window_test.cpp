@@ -16,6 +16,7 @@
 #include "screen/layer.h"
 #include "screen/options.h"
 #include "screen/picture_layout.h"
+#include "screen/platform/desktop/x11_window.h"
 #include "screen/screen_state.h"
 #include "tests/wait_for.h"
 #include "tests/x_window.h"
@@ -431,6 +432,57 @@ TEST(SdlWindowScale, FollowsTheDesktopUnlessAsked) {
 
   layerOptions.scale = 0;
   layerOptions.aspect = PixelAspect::square;
+  setResources(display, resourcesBefore ? resourcesBefore->c_str() : nullptr);
+  if (keptGdkScale) {
+    setenv("GDK_SCALE", keptGdkScale->c_str(), 1);
+  } else {
+    unsetenv("GDK_SCALE");
+  }
+  XCloseDisplay(display);
+}
+
+// The desktop's own numbers, read from a real X server: too large for any
+// type they pass through, they still give the largest scale, never a
+// wrapped one; what is no whole number above 0 leaves GDK_SCALE unset.
+TEST(SdlWindowScale, DesktopNumbersPastTheLargestScaleGiveIt) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server (DISPLAY unset)";
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  std::optional<std::string> resourcesBefore = resourcesOf(display);
+  std::optional<std::string> keptGdkScale;
+  if (const char* found = std::getenv("GDK_SCALE")) keptGdkScale = found;
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_Window* window = SDL_CreateWindow("scale", 0, 0, 320, 200, SDL_WINDOW_HIDDEN);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+
+  const ScaleCase cases[] = {
+      {"Xft.dpi:\t1536\n", nullptr, 0, 16},
+      {"Xft.dpi:\t1e18\n", nullptr, 0, 16},
+      {"Xft.dpi:\t1e21\n", nullptr, 0, 16},
+      {"Xft.dpi:\t1e400\n", nullptr, 0, 16},
+      {"Xft.dpi:\tnan\n", nullptr, 0, 1},
+      {"Xft.dpi:\t-1e21\n", nullptr, 0, 1},
+      {nullptr, "16", 0, 16},
+      {nullptr, "17", 0, 16},
+      {nullptr, "4294967298", 0, 16},
+      {nullptr, "99999999999999999999999", 0, 16},
+      {"Xft.dpi:\t288\n", "-4294967294", 0, 3},
+      {"Xft.dpi:\t288\n", "0", 0, 3},
+  };
+  for (const ScaleCase& c : cases) {
+    setResources(display, c.resources);
+    if (c.gdkScale) {
+      setenv("GDK_SCALE", c.gdkScale, 1);
+    } else {
+      unsetenv("GDK_SCALE");
+    }
+    EXPECT_EQ(x11DesktopScale(window), c.expected)
+        << "resources " << (c.resources ? c.resources : "none") << ", GDK_SCALE " << (c.gdkScale ? c.gdkScale : "unset");
+  }
+
+  SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
   setResources(display, resourcesBefore ? resourcesBefore->c_str() : nullptr);
   if (keptGdkScale) {
     setenv("GDK_SCALE", keptGdkScale->c_str(), 1);

@@ -1,14 +1,15 @@
 // pigment-scale: a screen picture scaled up by a whole factor, nearest-neighbour,
 // still indexed with its palette.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "screen/options.h"
 #include "tools/indexed_png.h"
 
 int main(int argc, char** argv) {
-  int factor = argc == 4 ? std::atoi(argv[3]) : 0;
-  if (factor < 1 || factor > 16) {
+  // As the game's --scale takes it.
+  int factor = argc == 4 ? parseScale(argv[3]) : 0;
+  if (!factor) {
     std::fprintf(stderr, "usage: pigment-scale IN.png OUT.png FACTOR (1 to 16)\n");
     return 2;
   }

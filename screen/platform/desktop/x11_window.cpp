@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "screen/layer.h"
+#include "screen/options.h"
 #include "screen/picture.h"
 #include "screen/platform.h"
 #include "screen/platform/desktop/write_all.h"
@@ -244,15 +245,16 @@ int x11DesktopScale(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
-  constexpr int largestScale = 16;
-  // As GTK reads it: a whole number; anything else leaves it unset.
+  // As GTK reads it: a whole number; anything else leaves it unset. Past
+  // the largest scale, however far, it gives that: strtol saturates.
   if (const char* gdkScale = SDL_getenv("GDK_SCALE")) {
-    int scale = std::atoi(gdkScale);
-    if (scale >= 1) return std::min(scale, largestScale);
+    long scale = std::strtol(gdkScale, nullptr, 10);
+    if (scale >= 1) return static_cast<int>(std::min(scale, static_cast<long>(largestScale)));
   }
   double dpi = xftDpi(info.info.x11.display);
   if (!(dpi > 0)) dpi = 96;
-  return static_cast<int>(std::clamp(std::lround(dpi / 96), 1L, static_cast<long>(largestScale)));
+  // Clamped before rounding: no dpi is too large for the result.
+  return static_cast<int>(std::lround(std::clamp(dpi / 96, 1.0, static_cast<double>(largestScale))));
 #else
   (void)window;
   return 0;
