@@ -339,6 +339,39 @@ struct ScaleCase {
   PixelAspect aspect = PixelAspect::square;  // --aspect
 };
 
+// A connection of the test's own, through which it sets the desktop's scale
+// settings; they are put back as they were found when it closes.
+class DesktopScaleSettings {
+ public:
+  DesktopScaleSettings() : display_(XOpenDisplay(nullptr)) {
+    if (display_) resources_ = resourcesOf(display_);
+    if (const char* found = std::getenv("GDK_SCALE")) gdkScale_ = found;
+  }
+  ~DesktopScaleSettings() {
+    if (!display_) return;
+    set(resources_ ? resources_->c_str() : nullptr, gdkScale_ ? gdkScale_->c_str() : nullptr);
+    XCloseDisplay(display_);
+  }
+  DesktopScaleSettings(const DesktopScaleSettings&) = delete;
+  DesktopScaleSettings& operator=(const DesktopScaleSettings&) = delete;
+
+  void set(const char* resources, const char* gdkScale) {
+    setResources(display_, resources);
+    if (gdkScale) {
+      setenv("GDK_SCALE", gdkScale, 1);
+    } else {
+      unsetenv("GDK_SCALE");
+    }
+  }
+
+  Display* display() const { return display_; }
+
+ private:
+  Display* display_;
+  std::optional<std::string> resources_;
+  std::optional<std::string> gdkScale_;
+};
+
 // Xft.dpi / 96 rounded, or GDK_SCALE, or --scale over both: the client area
 // is 320 x 200 times it (320 x 240 at 4:3), held by the size hints, centred,
 // and every pixel of the picture a block that size across and as tall as
@@ -346,14 +379,11 @@ struct ScaleCase {
 TEST(SdlWindowScale, FollowsTheDesktopUnlessAsked) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server (DISPLAY unset)";
   XInitThreads();
-  Display* display = XOpenDisplay(nullptr);
+  DesktopScaleSettings settings;
+  Display* display = settings.display();
   ASSERT_NE(display, nullptr);
   char* argv[] = {const_cast<char*>(programPath), nullptr};
   startUpLayer(1, argv);
-  std::optional<std::string> resourcesBefore = resourcesOf(display);
-  const char* gdkScaleBefore = std::getenv("GDK_SCALE");
-  std::optional<std::string> keptGdkScale;
-  if (gdkScaleBefore) keptGdkScale = gdkScaleBefore;
   Window root = DefaultRootWindow(display);
   Size screen = windowSize(display, root);
   bool managed = windowManagerRunning(display);
@@ -377,12 +407,7 @@ TEST(SdlWindowScale, FollowsTheDesktopUnlessAsked) {
     SCOPED_TRACE(std::string("resources ") + (c.resources ? c.resources : "none") + ", GDK_SCALE " +
                  (c.gdkScale ? c.gdkScale : "unset") + ", --scale " + std::to_string(c.option) +
                  (c.aspect == PixelAspect::square ? "" : ", --aspect 4:3"));
-    setResources(display, c.resources);
-    if (c.gdkScale) {
-      setenv("GDK_SCALE", c.gdkScale, 1);
-    } else {
-      unsetenv("GDK_SCALE");
-    }
+    settings.set(c.resources, c.gdkScale);
     layerOptions.scale = c.option;
     layerOptions.aspect = c.aspect;
     setScreenMode(13);
@@ -432,13 +457,6 @@ TEST(SdlWindowScale, FollowsTheDesktopUnlessAsked) {
 
   layerOptions.scale = 0;
   layerOptions.aspect = PixelAspect::square;
-  setResources(display, resourcesBefore ? resourcesBefore->c_str() : nullptr);
-  if (keptGdkScale) {
-    setenv("GDK_SCALE", keptGdkScale->c_str(), 1);
-  } else {
-    unsetenv("GDK_SCALE");
-  }
-  XCloseDisplay(display);
 }
 
 // The desktop's own numbers, read from a real X server: too large for any
@@ -446,11 +464,8 @@ TEST(SdlWindowScale, FollowsTheDesktopUnlessAsked) {
 // wrapped one; what is no whole number above 0 leaves GDK_SCALE unset.
 TEST(SdlWindowScale, DesktopNumbersPastTheLargestScaleGiveIt) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server (DISPLAY unset)";
-  Display* display = XOpenDisplay(nullptr);
-  ASSERT_NE(display, nullptr);
-  std::optional<std::string> resourcesBefore = resourcesOf(display);
-  std::optional<std::string> keptGdkScale;
-  if (const char* found = std::getenv("GDK_SCALE")) keptGdkScale = found;
+  DesktopScaleSettings settings;
+  ASSERT_NE(settings.display(), nullptr);
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
   SDL_Window* window = SDL_CreateWindow("scale", 0, 0, 320, 200, SDL_WINDOW_HIDDEN);
@@ -471,25 +486,13 @@ TEST(SdlWindowScale, DesktopNumbersPastTheLargestScaleGiveIt) {
       {"Xft.dpi:\t288\n", "0", 0, 3},
   };
   for (const ScaleCase& c : cases) {
-    setResources(display, c.resources);
-    if (c.gdkScale) {
-      setenv("GDK_SCALE", c.gdkScale, 1);
-    } else {
-      unsetenv("GDK_SCALE");
-    }
+    settings.set(c.resources, c.gdkScale);
     EXPECT_EQ(x11DesktopScale(window), c.expected)
         << "resources " << (c.resources ? c.resources : "none") << ", GDK_SCALE " << (c.gdkScale ? c.gdkScale : "unset");
   }
 
   SDL_DestroyWindow(window);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  setResources(display, resourcesBefore ? resourcesBefore->c_str() : nullptr);
-  if (keptGdkScale) {
-    setenv("GDK_SCALE", keptGdkScale->c_str(), 1);
-  } else {
-    unsetenv("GDK_SCALE");
-  }
-  XCloseDisplay(display);
 }
 
 }  // namespace
