@@ -1,6 +1,7 @@
 // The replay tool's command line: any words (the input split at NUL bytes).
-// Options it takes describe a run that can end: a clock a machine can have,
-// a tick that moves it all the way to the limit, one script; or ask for help.
+// Options it takes describe a run that can end, and soon: a clock a machine
+// can have, a tick that moves it all the way to the limit in at most 3.6e8
+// readings, one script; or ask for help.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -38,5 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const double end = options.uptime + options.limit;
   require(std::isfinite(options.tick) && options.tick > 0 && end + options.tick > end,
           "the tick moves the clock all the way to the limit");
+  require(options.limit / options.tick <= 3.6e8, "the limit is reached in at most 3.6e8 readings of the clock");
   return 0;
 }

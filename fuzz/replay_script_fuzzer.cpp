@@ -14,20 +14,22 @@ namespace {
 
 bool isEntry(int entry) { return (entry >= 0 && entry <= 255) || (entry >= 257 && entry <= 511); }
 
-// Where each line starts, as the parser counts lines: one per '\n' and the text after the last.
+// Where each line starts, as the parser counts lines: one per line end (LF,
+// CR LF or CR alone) and the text after the last.
 std::vector<std::size_t> lineStarts(std::string_view text) {
   std::vector<std::size_t> starts;
   for (std::size_t at = 0; at < text.size();) {
     starts.push_back(at);
-    const std::size_t end = text.find('\n', at);
-    at = end == std::string_view::npos ? text.size() : end + 1;
+    const std::size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) break;
+    at = text.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1;
   }
   return starts;
 }
 
 std::string_view lineAt(std::string_view text, const std::vector<std::size_t>& starts, int number) {
   std::string_view line = text.substr(starts[static_cast<std::size_t>(number - 1)]);
-  return line.substr(0, line.find('\n'));
+  return line.substr(0, line.find_first_of("\r\n"));
 }
 
 bool sameEvent(const ReplayEvent& a, const ReplayEvent& b) {
@@ -51,7 +53,7 @@ void checkAccepted(std::string_view text, const std::vector<std::size_t>& starts
     if (event.command == ReplayCommand::shot) {
       require(!event.file.empty(), "a shot names a file");
       require(event.file.find('\0') == std::string::npos, "a shot's file name holds no NUL byte");
-      require(event.file.find('\n') == std::string::npos, "a shot's file name is on its line");
+      require(event.file.find_first_of("\r\n") == std::string::npos, "a shot's file name is on its line");
     }
   }
   // Each event is what its line alone says; a line costs little to read twice.

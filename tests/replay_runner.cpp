@@ -34,10 +34,11 @@ std::string testFolder() {
   return folder;
 }
 
-ReplayRun runReplayTool(const std::string& script, const std::string& options, bool withScript) {
+ReplayRun runReplayTool(const std::string& script, const std::string& options, bool withScript,
+                        const std::string& prefix) {
   std::string folder = testFolder();
   std::ofstream(folder + "/script.txt", std::ios::binary) << script;
-  std::string command = "cd '" + folder + "' && '" + PIGMENT_REPLAY + "' " + options +
+  std::string command = "cd '" + folder + "' && " + prefix + "'" + PIGMENT_REPLAY + "' " + options +
                         (withScript ? " script.txt" : "") + " > out.txt 2> err.txt";
   int status = std::system(command.c_str());
   ReplayRun run;

@@ -15,8 +15,10 @@ struct ReplayRun {
 // The folder of the running test, made empty at its first use.
 std::string testFolder();
 // Writes the script there as script.txt and runs the tool in that folder:
-// the options, then script.txt unless withScript is false.
-ReplayRun runReplayTool(const std::string& script, const std::string& options = "", bool withScript = true);
+// the options, then script.txt unless withScript is false. The shell runs
+// prefix (a ulimit, a timeout) right before the tool's path.
+ReplayRun runReplayTool(const std::string& script, const std::string& options = "", bool withScript = true,
+                        const std::string& prefix = "");
 
 struct Shot {
   bool ok = false;

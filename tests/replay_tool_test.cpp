@@ -1,10 +1,12 @@
 // The replay tool's interface: options, script, events, exit statuses.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -64,6 +66,21 @@ TEST(ReplayScript, KeyNamesGiveTheWindowsEntries) {
     EXPECT_EQ(events[0].command, ReplayCommand::key);
     EXPECT_EQ(events[0].keyEntry, entry) << name;
   }
+}
+
+// A script saved with CR, LF or CR LF line ends, or all three mixed.
+TEST(ReplayScript, TakesCrLfAndCrLfAsLineEnds) {
+  for (const char* end : {"\n", "\r", "\r\n"}) {
+    std::vector<ReplayEvent> events;
+    const std::string script = std::string("at 1 shot a.png") + end + "# note" + end + end + "at 2 stop" + end;
+    ASSERT_EQ(parseReplayScript(script, events), "") << quoted(end);
+    ASSERT_EQ(events.size(), 2u) << quoted(end);
+    EXPECT_EQ(events[0].file, "a.png") << quoted(end);
+    EXPECT_EQ(events[1].command, ReplayCommand::stop);
+    EXPECT_EQ(events[1].line, 4) << quoted(end);
+  }
+  std::vector<ReplayEvent> events;
+  EXPECT_EQ(parseReplayScript("at 1 key a\rat 2 key b\r\nat 3 key c\n\rat 4 jump", events), "line 5: unknown command 'jump'");
 }
 
 TEST(ReplayScript, SortsByTimeKeepingScriptOrderAndSkipsCommentsAndBlanks) {
@@ -136,6 +153,9 @@ TEST(ReplayTool, RefusesBadOptions) {
       {"--uptime 0 --tick 5e-324 --limit 1", "--tick must be above 0 and large enough to move a clock of 1 seconds"},
       {"--tick 1e-13 --limit 1e6", "--tick must be above 0 and large enough to move a clock of 1003600 seconds"},
       {"--uptime 1e10 --tick 1e-7", "--tick must be above 0 and large enough to move a clock of 10000036000 seconds"},
+      // A limit that would take the clock longer to reach than anyone waits.
+      {"--tick 1e-9 --limit 30", "--limit 30 over --tick 1e-09 is 3e+10 readings of the clock, more than 3.6e+08"},
+      {"--tick 1e-4 --limit 36001", "--limit 36001 over --tick 0.0001 is 3.6001e+08 readings of the clock"},
   };
   for (const auto& [options, message] : cases) {
     ReplayRun run = runReplayTool("at 0 shot early.png\nat 1 stop\n", options);
@@ -144,8 +164,8 @@ TEST(ReplayTool, RefusesBadOptions) {
     EXPECT_FALSE(shotExists("early.png")) << options;
   }
   EXPECT_EQ(runReplayTool("", "", false).status, 2);
-  EXPECT_EQ(runReplayTool("at 0.01 stop\n", "--uptime 0 --tick 1e-7").status, 0);
-  EXPECT_EQ(runReplayTool("at 0.01 stop\n", "--uptime 1e10 --tick 1e-5").status, 0);
+  EXPECT_EQ(runReplayTool("at 0.01 stop\n", "--uptime 0 --tick 1e-7 --limit 1").status, 0);
+  EXPECT_EQ(runReplayTool("at 0.01 stop\n", "--uptime 1e10 --tick 1e-5 --limit 1").status, 0);
   EXPECT_EQ(runReplayTool("at 0 stop\n", "--uptime 0 --tick 5e-324 --limit 0").status, 0);
 }
 
@@ -156,6 +176,8 @@ TEST(ReplayTool, HelpTellsWhenEventsApplyAndPlaysNothing) {
   EXPECT_NE(run.out.find("keys at the first keyboard poll at or after T"), std::string::npos);
   EXPECT_NE(run.out.find("shots and stops at the first reading of the clock"), std::string::npos);
   EXPECT_NE(run.out.find("a stop due at or before S wins over it"), std::string::npos);
+  EXPECT_NE(run.out.find("a pipe waits for its writer"), std::string::npos);
+  EXPECT_NE(run.out.find("FILE must be a regular file"), std::string::npos);
   EXPECT_FALSE(shotExists("early.png"));
 }
 
@@ -238,6 +260,49 @@ TEST(ReplayTool, AShotThatCannotBeWrittenEndsWithStatusTwo) {
   EXPECT_EQ(run.err, "pigment-replay: 'script.txt': line 2: cannot write the picture 'no/such/folder.png'\n");
   EXPECT_TRUE(shotExists("early.png"));
   EXPECT_FALSE(shotExists("late.png"));
+}
+
+std::string fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A disk that fills up (here a limit on file size, its signal ignored, so
+// that writes fail as on a full disk): a shot that breaks off leaves the
+// picture that was there before, or none, and nothing else.
+TEST(ReplayTool, AShotThatBreaksOffLeavesThePreviousPictureOrNone) {
+  const std::string toMenu = "at 0.5 key x\nat 1 shot kept.png\nat 1.5 shot new.png\n";
+  ASSERT_EQ(runReplayTool("at 0.2 shot kept.png\nat 0.3 stop\n").status, 0);
+  const std::string before = fileBytes(testFolder() + "/kept.png");
+  ASSERT_FALSE(before.empty());
+  // 4 blocks of 512 bytes: more than the title's picture, less than the menu's.
+  ReplayRun run = runReplayTool(toMenu, "", true, "ulimit -f 4 && trap '' XFSZ && ");
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_NE(run.err.find("line 2: cannot write the picture 'kept.png'"), std::string::npos) << run.err;
+  EXPECT_TRUE(fileBytes(testFolder() + "/kept.png") == before) << "kept.png changed";
+  EXPECT_FALSE(shotExists("new.png"));
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(testFolder())) {
+    left.push_back(entry.path().filename());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"err.txt", "kept.png", "out.txt", "script.txt"}));
+}
+
+// A FIFO that nobody reads held the tool for ever, and a device would be
+// written to: shots go only to regular files.
+TEST(ReplayTool, ShotsGoOnlyToRegularFiles) {
+  ASSERT_EQ(mkfifo((testFolder() + "/pipe.png").c_str(), 0600), 0);
+  const std::pair<const char*, const char*> cases[] = {
+      {"pipe.png", "line 1: cannot write the picture 'pipe.png'\n"},
+      {"/dev/null", "line 1: cannot write the picture '/dev/null'\n"},
+      {".", "line 1: cannot write the picture '.'\n"},
+  };
+  for (const auto& [file, message] : cases) {
+    ReplayRun run = runReplayTool(std::string("at 1 shot ") + file + "\nat 2 stop\n", "", true, "timeout 20 ");
+    EXPECT_EQ(run.status, 2) << file;
+    EXPECT_TRUE(run.err.ends_with(message)) << run.err;
+  }
 }
 
 // The count-down reads only the clock, for three seconds: shots and stops

@@ -1,8 +1,14 @@
 #include "tools/indexed_png.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -11,19 +17,15 @@ namespace {
 // hold the setjmp own no C++ object with a destructor, which the jump would
 // skip: plain pointers and arrays only, each released on both ways out.
 
-bool writePngFile(const char* path, const png_byte* pixels, int width, int height, const png_color* colors) {
-  std::FILE* file = std::fopen(path, "wb");
-  if (!file) return false;
+bool writePngStream(std::FILE* file, const png_byte* pixels, int width, int height, const png_color* colors) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_write_struct(&png, nullptr);
-    std::fclose(file);
     return false;
   }
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(file);
     return false;
   }
   png_init_io(png, file);
@@ -35,8 +37,55 @@ bool writePngFile(const char* path, const png_byte* pixels, int width, int heigh
   for (int y = 0; y < height; ++y) png_write_row(png, pixels + static_cast<std::size_t>(y) * width);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  bool flushed = std::fflush(file) == 0;
-  return std::fclose(file) == 0 && flushed;
+  return true;
+}
+
+// Where a picture named path goes: the file itself, or the file a link
+// names; empty when that is something other than a regular file (a FIFO
+// nobody reads would hold the writer for ever, a device would take the
+// bytes) or cannot be looked at.
+std::string pictureTarget(const char* path, struct stat& info) {
+  if (lstat(path, &info) != 0) return errno == ENOENT ? path : "";
+  std::string target = path;
+  if (S_ISLNK(info.st_mode)) {
+    char* resolved = realpath(path, nullptr);
+    if (!resolved) return "";
+    target = resolved;
+    std::free(resolved);
+    if (stat(target.c_str(), &info) != 0) return "";
+  }
+  return S_ISREG(info.st_mode) ? target : "";
+}
+
+// Written whole beside its name first, then renamed over it: a write that
+// breaks off (a full disk) leaves the file that was there, or none.
+bool writePngFile(const char* path, const png_byte* pixels, int width, int height, const png_color* colors) {
+  struct stat info{};
+  const std::string target = pictureTarget(path, info);
+  if (target.empty()) return false;
+  const bool replacing = info.st_mode != 0;
+  std::string partial;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    partial = target + ".partial-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+    fd = open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  // The picture it replaces keeps its permissions.
+  bool ok = !replacing || fchmod(fd, info.st_mode & 07777) == 0;
+  std::FILE* file = fdopen(fd, "wb");
+  if (!file) {
+    close(fd);
+    ok = false;
+  } else {
+    ok = writePngStream(file, pixels, width, height, colors) && ok;
+    ok = std::fflush(file) == 0 && ok;
+    ok = std::fclose(file) == 0 && ok;
+  }
+  if (ok) ok = std::rename(partial.c_str(), target.c_str()) == 0;
+  if (!ok) unlink(partial.c_str());
+  return ok;
 }
 
 // Reads a 320 x 200 8-bit indexed picture with 256 colours into pixels and colors.

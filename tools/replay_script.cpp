@@ -21,6 +21,9 @@ namespace {
 // clock loses whole minutes, and past 3.4e38 s it is infinite.
 constexpr double largestUptime = 1e10;
 constexpr std::size_t largestScript = std::size_t{16} << 20;
+// Readings of the clock a replay may take to reach its limit: the defaults'
+// (36000 s in steps of 0.0001 s), some minutes of the game's busy loops.
+constexpr double largestReadings = 3.6e8;
 
 const char usageLine[] =
     "usage: pigment-replay [--uptime SECONDS] [--tick SECONDS] [--limit SECONDS] [--trace] SCRIPT";
@@ -182,14 +185,17 @@ std::string parseLine(std::string_view line, ReplayEvent& event) {
 
 std::string replayUsage() {
   return std::string(usageLine) + R"(
-Plays the game headless on a virtual clock from SCRIPT, a file or a pipe of
-lines "at T COMMAND" (T in seconds from the start, a plain decimal; blank
-lines and lines starting with # are skipped):
+Plays the game headless on a virtual clock from SCRIPT, a file or a pipe
+(a pipe waits for its writer) of lines "at T COMMAND" (T in seconds from the
+start, a plain decimal; lines end in LF, CR LF or CR; blank lines and lines
+starting with # are skipped):
   at T key K     types K: a printable character, space, esc, enter, tab,
                  backspace, up, down, left, right, home, end, pgup, pgdn, ins,
                  del, f1 to f12, close (the window's close button), shift,
                  ctrl, alt, char:N (code 0 to 255) or ext:N (extended 1 to 255)
-  at T shot FILE writes the screen as an indexed PNG (FILE is the rest of the line)
+  at T shot FILE writes the screen as an indexed PNG (FILE is the rest of the
+                 line); FILE must be a regular file, or not be there yet, and
+                 is replaced whole or not at all
   at T stop      ends the replay with status 0
 
 When events apply: keys at the first keyboard poll at or after T, as the game
@@ -204,7 +210,9 @@ Options:
   --tick S    how far the clock moves at every reading and keyboard poll
               (default 0.0001); it must still move a clock of uptime + limit
   --limit S   ends the replay with status 3 once the virtual time passes S
-              (default 36000); a stop due at or before S wins over it
+              (default 36000); a stop due at or before S wins over it. The
+              limit over the tick, the readings of the clock it may take,
+              must be at most 3.6e8 (the defaults' number; some minutes)
   --trace     prints every seed of the random generator
   --help      shows this text
 
@@ -253,6 +261,13 @@ std::string parseReplayOptions(int argc, char** argv, ReplayOptions& options) {
             << " seconds (uptime + limit)";
     return message.str();
   }
+  if (options.limit / options.tick > largestReadings) {
+    std::ostringstream message;
+    message << "--limit " << options.limit << " over --tick " << options.tick << " is "
+            << options.limit / options.tick << " readings of the clock, more than " << largestReadings
+            << ": a longer tick or a shorter limit";
+    return message.str();
+  }
   return {};
 }
 
@@ -292,9 +307,14 @@ std::string parseReplayScript(std::string_view text, std::vector<ReplayEvent>& e
   events.clear();
   int lineNumber = 0;
   while (!text.empty()) {
-    auto end = text.find('\n');
+    // Lines end in LF, CR LF or CR alone, as editors save them.
+    auto end = text.find_first_of("\r\n");
     std::string_view line = trimmed(text.substr(0, end));
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    if (end == std::string_view::npos) {
+      text = {};
+    } else {
+      text = text.substr(text.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1);
+    }
     ++lineNumber;
     if (line.empty() || line.starts_with('#')) continue;
     ReplayEvent event;
