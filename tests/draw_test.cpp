@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <queue>
@@ -125,6 +126,64 @@ TEST_F(DrawTest, QuarterArcRunsFromEastToNorth) {
     }
     EXPECT_GE(neighbours, 1) << x << ", " << y;
   }
+}
+
+// Arcs whose angles span a whole turn to within float rounding. The angles
+// are ordered in single precision against the double 2 pi: 0 to 6.2831853
+// (the float nearest 2 pi, 6.2831855) spans more than 2 pi, so the start goes
+// a turn up, to 6.2831855, and equals the end; 1 to 0.99999994 has its end a
+// turn up, rounded to 7.2831855, again more than 2 pi past 1, so the start
+// goes up to the same float. Start equal to end is one pixel, at that angle.
+// 0 to 6.283185 (the float below) spans less and is the whole outline.
+TEST_F(DrawTest, ArcsAWholeTurnLongToWithinRoundingAreWhatTheirOrderingGives) {
+  const struct {
+    float start, end;
+    std::size_t pixels;
+    Pixel on;
+  } cases[] = {
+      {0, 6.2831853f, 1, {260, 100}},
+      {1, 0.99999994f, 1, {214, 30}},
+      {0, 6.283185f, 596, {60, 100}},
+  };
+  for (const auto& c : cases) {
+    graphicsScreen->frame.fill(0);
+    drawEllipseArc(160.0f, 100.0f, 100.0f, 15, 0.0f, c.start, c.end);
+    const PixelSet pixels = drawn();
+    EXPECT_EQ(pixels.size(), c.pixels) << c.start << " to " << c.end;
+    EXPECT_TRUE(pixels.count(c.on)) << c.start << " to " << c.end;
+  }
+}
+
+// The closed ellipse is the integer midpoint walk, whose sums start from
+// truncated squares of the radii. Narrower than a pixel (rx 0.5, ry 100) it
+// never walks: its two centre-row points, where the arc form samples a
+// column. At rx 1.33, ry 80 the x radius squared truncates to 1, so the walk
+// climbs 92 rows before its one step inwards: rows 8 to 192, where the arc
+// form stays within rows 20 to 180.
+TEST_F(DrawTest, NarrowClosedEllipsesAreWhatTheMidpointWalkGives) {
+  drawEllipseArc(160.0f, 100.0f, 100.0f, 15, 200.0f, 0.0f, fullCircleEnd);
+  EXPECT_EQ(drawn(), (PixelSet{{159, 100}, {160, 100}}));
+  graphicsScreen->frame.fill(0);
+  drawEllipseArc(160.0f, 100.0f, 100.0f, 15, 200.0f, 0.0f, 6.28f);
+  EXPECT_EQ(drawn().size(), 50u);
+
+  auto rows = [] {
+    const PixelSet pixels = drawn();
+    int top = screenHeight, bottom = -1;
+    for (auto [x, y] : pixels) {
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+    return std::pair{top, bottom};
+  };
+  const float aspect = 80.0f / 1.33f;
+  graphicsScreen->frame.fill(0);
+  drawEllipseArc(160.0f, 100.0f, 80.0f, 15, aspect, 0.0f, fullCircleEnd);
+  EXPECT_EQ(rows(), (std::pair{8, 192}));
+  EXPECT_EQ(drawn().size(), 370u);
+  graphicsScreen->frame.fill(0);
+  drawEllipseArc(160.0f, 100.0f, 80.0f, 15, aspect, 0.0f, 6.28f);
+  EXPECT_EQ(rows(), (std::pair{20, 180}));
 }
 
 TEST_F(DrawTest, ClosedEllipseOfRadiusOneIncludesTheCentre) {
