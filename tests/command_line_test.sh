@@ -67,7 +67,11 @@ check "no window, no terminal: the line says why" \
 # No thread to be had: a stack limit of 1 GiB makes every new thread ask for
 # that much, which an address-space limit of 512 MiB refuses; the process
 # itself fits. Sanitizers reserve far more address space than that.
-if [ -z "${PIGMENT_SANITIZE:-}" ]; then
+if [ -n "${PIGMENT_SANITIZE:-}" ]; then
+  echo "skipped the thread that cannot start: sanitizers need more address space than the limit leaves"
+elif ! (ulimit -s 1048576) 2>/dev/null; then
+  echo "skipped the thread that cannot start: the hard stack limit is below 1 GiB"
+else
   status=0
   (ulimit -s 1048576 && ulimit -v 524288 && exec env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$game") \
     </dev/null >"$work/out" 2>"$work/err" || status=$?
@@ -75,8 +79,6 @@ if [ -z "${PIGMENT_SANITIZE:-}" ]; then
   check "no thread: status 1" test "$status" = 1
   check "no thread: one line on standard error" oneLine
   check "no thread: the line says why" grep -q "^pigment-separation: cannot start the display thread (.\+)$" "$work/err"
-else
-  echo "skipped the thread that cannot start: sanitizers need more address space than the limit leaves"
 fi
 
 [ "$failures" = 0 ] || { echo "$failures checks failed" >&2; exit 1; }
