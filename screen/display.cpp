@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "screen/display_lock.h"
+#include "screen/display_wake.h"
 #include "screen/display_thread.h"
 #include "screen/layer.h"
 #include "screen/palette.h"
@@ -84,6 +85,7 @@ void setPaletteEntry(int index, int value, std::optional<int> green, std::option
   // A palette entry is looked up when the picture is shown: every row may
   // change, though no pixel was written.
   graphicsScreen->changedRows.fill(true);
+  noteChange();
 }
 
 void setConsoleSize(int columns, int rows) {

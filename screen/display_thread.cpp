@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "screen/display_lock.h"
+#include "screen/display_wake.h"
 #include "screen/platform.h"
 #include "screen/screen_state.h"
 #include "screen/thread_start.h"
@@ -162,9 +163,14 @@ void runEvery10Ms(const std::atomic<bool>& stop, void (*cycle)(), void (*collect
     while (now < next) {
       platformWaitForInput(next - now);
       if (stop.load(std::memory_order_acquire)) return;
-      // At the deadline the cycle takes what came with the rest.
-      if (platformClockSeconds() >= next) break;
-      collect();
+      if (takeWakeForChange()) {
+        // A change the game wants shown now; the deadlines stay as they were.
+        cycle();
+      } else {
+        // At the deadline the cycle takes what came with the rest.
+        if (platformClockSeconds() >= next) break;
+        collect();
+      }
       now = platformClockSeconds();
     }
   }
@@ -181,8 +187,10 @@ void runDisplayCycle() {
     if (!screen) return;
     // Only written rows can hold new bytes; the rows a palette change
     // flagged are found from the colours below.
+    bool changed = false;
     for (int y = 0; y < screenHeight; ++y) {
       bool put = false;
+      changed |= screen->changedRows[y];
       ahead.written[y] = screen->writtenRows[y];
       if (first || screen->writtenRows[y]) {
         const std::uint8_t* row = rowOf(screen->frame, y);
@@ -200,6 +208,9 @@ void runDisplayCycle() {
     }
     screen->changedRows.fill(false);
     screen->writtenRows.fill(false);
+    // After a cycle with nothing new the game's next change is shown at
+    // once; armed under the lock, so that no change after it goes unnoticed.
+    if (!changed) armWakeForChange();
   }
   shown.blank = false;
   if (paletteChanged && !first) markRowsShowingNewColors(before);

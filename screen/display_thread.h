@@ -17,10 +17,12 @@ void closeDisplay();
 // One refresh. Under the lock: the written rows whose bytes differ from what
 // the window shows are copied, and the flags cleared. Then those rows, and
 // any row showing a palette entry whose colour changed, are put, and the
-// window's events handled.
+// window's events handled. When nothing had changed since the last one, the
+// game's next change wakes the display thread (display_wake.h).
 void runDisplayCycle();
 
 // Runs cycle every 10 ms, paced by deadlines, until stop is set. Between
-// cycles it waits for input, and collect takes what came as soon as it comes.
-// Whoever sets stop wakes the wait (platformWakeDisplay).
+// cycles it waits for input, and collect takes what came as soon as it comes;
+// a wake for a change (display_wake.h) runs a cycle at once, between the
+// others. Whoever sets stop wakes the wait (platformWakeDisplay).
 void runEvery10Ms(const std::atomic<bool>& stop, void (*cycle)(), void (*collect)());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "screen/display_lock.h"
+#include "screen/display_wake.h"
 #include "screen/screen_state.h"
 
 namespace {
@@ -33,6 +34,7 @@ void markRows(const RowFlags& rows) {
   for (int y = 0; y < screenHeight; ++y) {
     if (rows[y]) markRowsChanged(y, y);
   }
+  noteChange();
 }
 
 // Sets single pixels of one colour, skipping those off the screen.

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "screen/display_lock.h"
+#include "screen/display_wake.h"
 #include "screen/options.h"
 #include "screen/platform.h"
 
@@ -48,6 +49,8 @@ int takeEntry(unsigned& pushesSeen) {
   if (keys.head != keys.tail) {
     entry = keys.slots[keys.head];
     keys.head = (keys.head + 1) % 16;
+    // The game's answer to it is the next change: shown at once.
+    armWakeForChange();
   }
   keys.keyHit = false;
   pushesSeen = wake.pushes.load(std::memory_order_relaxed);

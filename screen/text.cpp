@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "screen/display_lock.h"
+#include "screen/display_wake.h"
 #include "screen/text_surface.h"
 
 const TextSurface* liveTextSurface = &consoleSurface;
@@ -21,6 +22,7 @@ int formatNumber(std::int64_t n, char* out) {
 void clearScreen() {
   DisplayGuard guard(displayLock);
   liveTextSurface->clear();
+  noteChange();
 }
 
 void setTextColor(int foreground, std::optional<int> background) {
@@ -37,6 +39,7 @@ void printString(std::string_view text, bool newline) {
   DisplayGuard guard(displayLock);
   if (!text.empty()) liveTextSurface->print(text);
   if (newline) liveTextSurface->print("\r\n");
+  noteChange();
 }
 
 void printNumber(std::int16_t value, bool newline) {
@@ -49,6 +52,7 @@ void printNumber(std::int16_t value, bool newline) {
   }
   DisplayGuard guard(displayLock);
   liveTextSurface->print(std::string_view(buffer, static_cast<std::size_t>(length)));
+  noteChange();
 }
 
 void printCentered(std::int16_t row, std::string_view text) {

@@ -2,13 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "screen/palette.h"
+#include "screen/platform.h"
 #include "screen/platform/headless/headless.h"
 #include "screen/display_lock.h"
 #include "screen/display_thread.h"
+#include "screen/display_wake.h"
+#include "screen/draw.h"
+#include "screen/input.h"
+#include "screen/text.h"
 #include "screen/layer.h"
 #include "screen/screen_state.h"
 
@@ -217,6 +224,80 @@ TEST(ScreenMode, NoWindowMeansNoGraphicsScreen) {
   EXPECT_NE(graphicsScreen, nullptr);
   setScreenMode(0);
   EXPECT_EQ(graphicsScreen, nullptr);
+  resetHeadless();
+}
+
+// Whether the display thread is woken for the next change: after a cycle
+// that found nothing new, or once the game has taken a key; never for the
+// game drawing without pause, nor for calls that change nothing shown.
+TEST_F(ScreenTest, TheFirstChangeAfterAQuietCycleOrATakenKeyWakesTheDisplay) {
+  struct Case {
+    const char* what;
+    bool quietCycle;
+    std::function<void()> before;
+    std::function<void()> change;
+    bool wakes;
+  };
+  auto print = [] { printString("A", false); };
+  const Case cases[] = {
+      {"a print after a quiet cycle", true, [] {}, print, true},
+      {"a clear", true, [] {}, [] { clearScreen(); }, true},
+      {"a number", true, [] {}, [] { printNumber(5, false); }, true},
+      {"a palette entry", true, [] {}, [] { setPaletteEntry(3, 0x101010); }, true},
+      {"an arc", true, [] {}, [] { drawEllipseArc(160, 100, 20, 4, 0, 0, fullCircleEnd); }, true},
+      {"a fill", true, [] {}, [] { floodFill(10, 10, 5); }, true},
+      {"cursor and colour only", true, [] {}, [] { locateCursor(3, 3), setTextColor(4, 1); }, false},
+      {"a print while the game draws without pause", false, [] {}, print, false},
+      {"a print after a key was taken", false, [] { pushKey('p'), readKey(); }, print, true},
+      {"a print after a poll that found no key", false, [] { readKey(); }, print, false},
+  };
+  for (const Case& c : cases) {
+    printString("X", false);
+    runDisplayCycle();
+    if (c.quietCycle) runDisplayCycle();
+    // The game drew between the last cycle and this one, unless it was quiet.
+    if (!c.quietCycle) print();
+    takeWakeForChange();
+    c.before();
+    c.change();
+    EXPECT_EQ(takeWakeForChange(), c.wakes) << c.what;
+    if (c.wakes) {
+      print();
+      EXPECT_FALSE(takeWakeForChange()) << c.what << ": woken once, not again by the changes after it";
+    }
+    wakeOnNextChange.store(false);
+  }
+}
+
+// The loop of the display and terminal threads on the virtual clock, whose
+// waits end at once: a wake for a change runs a cycle at that moment, and
+// the 10 ms deadlines stay where they were.
+TEST(DisplayLoop, AWakeForAChangeRunsACycleBetweenTheDeadlines) {
+  resetHeadless();
+  headless.tick = 0.0001;
+  static std::vector<double> cycles;
+  static int collects;
+  static std::atomic<bool> stop;
+  cycles.clear();
+  collects = 0;
+  stop = false;
+  auto cycle = [] {
+    cycles.push_back(headless.clock);
+    if (cycles.size() == 4) stop = true;
+  };
+  auto collect = [] {
+    // 2.5 ms into the first period, the game changes the picture after a key.
+    if (++collects == 12 && cycles.size() == 1) {
+      armWakeForChange();
+      wakeForChange();
+    }
+  };
+  runEvery10Ms(stop, cycle, collect);
+  ASSERT_EQ(cycles.size(), 4u);
+  EXPECT_LT(cycles[1] - cycles[0], 0.004) << "the change went out when it came";
+  EXPECT_NEAR(cycles[2] - cycles[0], 0.010, 0.0005) << "the next cycle kept its deadline";
+  EXPECT_NEAR(cycles[3] - cycles[2], 0.010, 0.0005);
+  EXPECT_GT(collects, 50) << "input was collected between the cycles";
   resetHeadless();
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "screen/display.h"
+#include "screen/display_wake.h"
 #include "screen/input.h"
 #include "screen/layer.h"
 #include "screen/platform/headless/headless.h"
@@ -72,6 +73,24 @@ TEST_F(TerminalText, TextGoesToTheTerminalAtTheWindowsPositions) {
   std::size_t length = headless.terminalOutput.size();
   cycle();
   EXPECT_EQ(headless.terminalOutput.size(), length) << "an unchanged grid writes nothing";
+}
+
+// As on the graphics screen: the terminal thread is woken for the first
+// change after a quiet cycle, not while the game prints without pause.
+TEST_F(TerminalText, AChangeAfterAQuietCycleWakesTheTerminalThread) {
+  printString("A", false);
+  cycle();
+  takeWakeForChange();
+  printString("B", false);
+  EXPECT_FALSE(takeWakeForChange()) << "the game printed before the last cycle";
+  cycle();
+  cycle();
+  locateCursor(5, 5);
+  EXPECT_FALSE(takeWakeForChange()) << "a cursor move shows nothing";
+  printString("C", false);
+  EXPECT_TRUE(takeWakeForChange()) << "the first print after a quiet cycle";
+  clearScreen();
+  EXPECT_FALSE(takeWakeForChange()) << "woken once";
 }
 
 TEST_F(TerminalText, TypedKeysReachTheKeyBuffer) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "screen/display_lock.h"
+#include "screen/display_wake.h"
 #include "screen/display_thread.h"
 #include "screen/platform.h"
 #include "screen/terminal/escapes.h"
@@ -20,6 +21,8 @@ namespace {
 // Under the display lock.
 TerminalGrid grid;
 bool active = false;
+// Printed on or cleared since the last cycle.
+bool gridWritten = false;
 
 // The terminal cycle's own.
 TerminalAccess terminal;
@@ -50,9 +53,15 @@ void collectKeys() {
 
 void terminalThreadMain() { runEvery10Ms(stopTerminal, runTerminalCycle, collectKeys); }
 
-void print(std::string_view bytes) { printOnGrid(grid, bytes); }
+void print(std::string_view bytes) {
+  printOnGrid(grid, bytes);
+  gridWritten = true;
+}
 void locate(int row, int column) { locateOnGrid(grid, row, column); }
-void clear() { clearGrid(grid); }
+void clear() {
+  clearGrid(grid);
+  gridWritten = true;
+}
 void setColor(int foreground, std::optional<int> background) { setGridColor(grid, foreground, background); }
 
 bool sameSize(const TerminalSize& a, const TerminalSize& b) {
@@ -122,6 +131,9 @@ void runTerminalCycle() {
     DisplayCycleGuard guard;
     for (int entry : typedKeys) pushKey(entry);
     if (terminal.screen) appendScreenUpdate(size, output);
+    // As the display cycle: after a quiet one the next change goes out at once.
+    if (!gridWritten) armWakeForChange();
+    gridWritten = false;
   }
   // Written outside the lock: a slow terminal must not hold up the game.
   if (!output.empty()) platformWriteTerminal(output);
