@@ -560,8 +560,11 @@ class WestonSession(Session):
     # weston's desktop shell; kiosk-shell.so puts every window in full screen.
     shell = "desktop-shell.so"
 
-    def __init__(self, *args, **kwargs):
+    def __init__(self, *args, repaintWindow=None, **kwargs):
         super().__init__(*args, **kwargs)
+        # Milliseconds before its next frame that weston repaints; its own
+        # choice (7) when None.
+        self.repaintWindow = repaintWindow
         # weston's output in logical pixels, and in pixels.
         self.logicalSize = self.screenSize
         self.screenSize = (self.logicalSize[0] * self.desktopScale, self.logicalSize[1] * self.desktopScale)
@@ -578,7 +581,10 @@ class WestonSession(Session):
         self.socketName = f"pigment-wl-{self.displayNumber}"
         config = os.path.join(self.runtime, "weston.ini")
         with open(config, "w") as f:
-            f.write(westonConfig.format(scale=self.desktopScale))
+            text = westonConfig.format(scale=self.desktopScale)
+            if self.repaintWindow is not None:
+                text = text.replace("[core]\n", f"[core]\nrepaint-window={self.repaintWindow}\n", 1)
+            f.write(text)
         # weston's systemd-notify module says READY=1 once its socket listens.
         notifyPath = os.path.join(self.runtime, "notify")
         notify = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
