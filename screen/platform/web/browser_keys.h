@@ -1,0 +1,33 @@
+#pragma once
+// The page's key presses (KeyboardEvent) turned into key entries by the same
+// rules as the SDL2 window's (sdl_keys.h), through the one key table. Pure:
+// no browser calls, so made-up events test it natively.
+#include <array>
+#include <string_view>
+
+// What the page hands over of one keydown event; releases add nothing.
+struct BrowserKeyDown {
+  // KeyboardEvent.key in UTF-8: a character ("a", "6", "é") or a key's name
+  // ("ArrowUp", "F1", "Dead").
+  std::string_view key;
+  // KeyboardEvent.code: the physical key ("KeyA", "Numpad1").
+  std::string_view code;
+  bool shift = false;
+  bool control = false;
+  bool alt = false;
+  // getModifierState("AltGraph"): characters typed with AltGr count.
+  bool altGraph = false;
+  bool meta = false;
+};
+
+// The entries of one press, oldest first: a key's value may hold a few
+// characters (a base and its combining marks).
+struct BrowserKeyEntries {
+  std::array<int, 8> entries{};
+  int count = 0;
+  void add(int entry) {
+    if (count < static_cast<int>(entries.size())) entries[count++] = entry;
+  }
+};
+
+BrowserKeyEntries translateBrowserKey(const BrowserKeyDown& press);
