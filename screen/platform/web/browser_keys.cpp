@@ -1,7 +1,5 @@
 #include "screen/platform/web/browser_keys.h"
 
-#include <optional>
-
 #include "screen/code_page.h"
 #include "screen/key_codes.h"
 
@@ -34,12 +32,13 @@ constexpr NamedValue keypadCodes[] = {
     {"NumpadDecimal", NamedKey::del}, {"Numpad5", NamedKey::keypadCenter},
 };
 
+// The table's entry of that name, or null.
 template <std::size_t n>
-std::optional<NamedKey> lookUp(const NamedValue (&table)[n], std::string_view name) {
+const NamedValue* lookUp(const NamedValue (&table)[n], std::string_view name) {
   for (const NamedValue& entry : table) {
-    if (entry.name == name) return entry.key;
+    if (entry.name == name) return &entry;
   }
-  return std::nullopt;
+  return nullptr;
 }
 
 // Keys that add nothing when pressed alone.
@@ -101,18 +100,18 @@ BrowserKeyEntries translateBrowserKey(const BrowserKeyDown& press) {
     out.add(c);
     return out;
   }
-  std::optional<NamedKey> named = isKeyName(key) ? lookUp(namedValues, key) : std::nullopt;
+  const NamedValue* named = lookUp(namedValues, key);
   if (press.control) {
     char letter = key.size() == 1 ? key[0] : 0;
     if (letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter + 32);
-    std::optional<NamedKey> keypad = lookUp(keypadCodes, press.code);
+    const NamedValue* keypad = lookUp(keypadCodes, press.code);
     if (letter >= 'a' && letter <= 'z') out.add(letter - 'a' + 1);
-    else if (keypad) out.add(namedKeyEntry(*keypad, {.control = true}));
-    else if (named) out.add(namedKeyEntry(*named, {.control = true}));
+    else if (keypad) out.add(namedKeyEntry(keypad->key, {.control = true}));
+    else if (named) out.add(namedKeyEntry(named->key, {.control = true}));
     return out;
   }
   if (named) {
-    out.add(namedKeyEntry(*named, {.shift = press.shift}));
+    out.add(namedKeyEntry(named->key, {.shift = press.shift}));
     return out;
   }
   if (!isKeyName(key)) addCharacters(out, key);
