@@ -84,3 +84,7 @@ void platformSleep(double seconds) {
   if (!(seconds > 0)) return;
   takeTurn(seconds * 1000.0, false, true);
 }
+
+// No display thread waits here: the turns above are the page's cycles.
+void platformWaitForInput(double) {}
+void platformWakeDisplay() {}
