@@ -103,7 +103,9 @@ test('keys reach the game through the key table, the keypad with and without Num
     assert.equal(await page.evaluate(k => window.prevented[k], key), true, `the browser acts on ${key}`);
   }
   assert.equal(await page.evaluate(() => document.activeElement.id), 'screen', 'Tab took the keyboard away');
-  await takeEntries(page);
+  const taken = [];
+  await waitFor(async () => taken.push(...await takeEntries(page)) >= 5, 'the five keys');
+  assert.deepEqual(taken, [8, 9, 32, ext(80), ext(59)]);
 
   // Num Lock on: keypad 3 is refused, keypad 6 briefs.
   await pressKeypadDigit(page, 3);

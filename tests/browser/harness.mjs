@@ -22,10 +22,14 @@ const types = {
 
 // Serves the pages at / and the golden pictures at /golden/, nothing outside
 // them, with no special headers (any static host must do); the pictures may
-// be read from the page opened from disk too.
-export async function serve() {
+// be read from the page opened from disk too. extra: more pages, by path.
+export async function serve(extra = {}) {
   const server = http.createServer((request, response) => {
     const wanted = decodeURIComponent(new URL(request.url, 'http://host').pathname);
+    if (extra[wanted] !== undefined) {
+      response.writeHead(200, {'content-type': types['.html']}).end(extra[wanted]);
+      return;
+    }
     const [base, rest] = wanted.startsWith('/golden/') ? [goldenDir, wanted.slice(8)] : [pagesDir, wanted.slice(1)];
     const file = path.resolve(base, rest || 'index.html');
     if (request.method !== 'GET' || !file.startsWith(base + path.sep)) {
