@@ -218,3 +218,26 @@ test('power saving from the URL and the control; other parameters are named and 
   await expectCanvas(page, 'briefing', 'power-save');
   await page.close();
 });
+
+test('the beep is a 1000 Hz square wave for 250 ms through Web Audio', async () => {
+  const page = await openGame();
+  await page.keyboard.press('KeyA');
+  const tone = await page.evaluate(async () => {
+    const made = {};
+    const create = AudioContext.prototype.createOscillator;
+    AudioContext.prototype.createOscillator = function () {
+      const oscillator = create.call(this);
+      const stop = oscillator.stop.bind(oscillator);
+      oscillator.stop = when => { made.length = when - this.currentTime; return stop(when); };
+      made.oscillator = oscillator;
+      return oscillator;
+    };
+    Module.pageBeep();
+    return {type: made.oscillator.type, hz: made.oscillator.frequency.value, length: made.length};
+  });
+  assert.equal(tone.type, 'square');
+  assert.equal(tone.hz, 1000);
+  assert.ok(Math.abs(tone.length - 0.25) < 0.01, `${tone.length} s`);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
