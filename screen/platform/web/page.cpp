@@ -113,3 +113,4 @@ void platformGiveBackTerminal() {}
 bool platformTerminalNeedsRepaint() { return false; }
 std::size_t platformReadTerminal(char*, std::size_t) { return 0; }
 void platformWriteTerminal(std::string_view) {}
+TerminalSize platformTerminalSize() { return {}; }
