@@ -219,6 +219,25 @@ test('power saving from the URL and the control; other parameters are named and 
   await page.close();
 });
 
+test('at 4:3, from the URL and the control, each pixel is 1.2 times as tall, its rows repeated whole', async () => {
+  for (const ratio of [1, 1.5]) {
+    const label = `4x3-ratio${ratio}`;
+    const page = await openGame({ratio, width: 1000, height: 800, label}, '?aspect=4:3');
+    await page.keyboard.press('KeyA');
+    await expectCanvas(page, 'menu', label);
+    const tall = await expectScreen(page, 'menu', label);
+    assert.equal(Math.round(tall.height), 240 * tall.factor, `${label}: ${tall.width} x ${tall.height}`);
+    await page.click('#fourByThree');
+    const square = await expectScreen(page, 'menu', `${label}-square`);
+    assert.equal(Math.round(square.height), 200 * square.factor);
+    assert.equal(await page.evaluate(() => location.search), '');
+    await page.click('#fourByThree');
+    await expectScreen(page, 'menu', label);
+    assert.equal(await page.evaluate(() => location.search), '?aspect=4%3A3');
+    await page.close();
+  }
+});
+
 test('the beep is a 1000 Hz square wave for 250 ms through Web Audio', async () => {
   const page = await openGame();
   await page.keyboard.press('KeyA');

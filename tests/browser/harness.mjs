@@ -107,9 +107,21 @@ function pictureTools() {
     context.drawImage(bitmap, 0, 0);
     return context.getImageData(0, 0, bitmap.width, bitmap.height);
   };
+  // The picture on the game's canvas: 320 x 200, or at 4:3 read from the
+  // first screen row of each picture row's block.
   tools.game = () => {
     const canvas = document.getElementById('screen');
-    return canvas.getContext('2d').getImageData(0, 0, 320, 200);
+    const all = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+    if (canvas.width === 320) return all;
+    const factor = canvas.width / 320;
+    const picture = new ImageData(320, 200);
+    for (let y = 0; y < 200; ++y) {
+      const row = Math.floor((12 * factor * y + 5) / 10);
+      for (let x = 0; x < 320; ++x) {
+        for (let k = 0; k < 4; ++k) picture.data[(y * 320 + x) * 4 + k] = all.data[(row * canvas.width + x * factor) * 4 + k];
+      }
+    }
+    return picture;
   };
   // The title's letters cycle through entries 1 to 14: its picture d steps
   // on is the golden one with those entries' colours moved d places.
@@ -162,38 +174,43 @@ function pictureTools() {
   // The canvas as the screen shows it, from a screenshot in device pixels:
   // where it stands, the factor, the blocks that are not one colour, and the
   // picture read from the blocks' corners.
+  // With 4:3 pixels each picture row y takes the screen rows from
+  // round(1.2 * factor * y) to the next one's.
   tools.onScreen = async shot => {
     const ratio = window.devicePixelRatio;
+    const tall = document.getElementById('fourByThree').checked;
     const box = document.getElementById('screen').getBoundingClientRect();
     const left = box.left * ratio, top = box.top * ratio, width = box.width * ratio, height = box.height * ratio;
     const screen = await tools.decode('data:image/png;base64,' + shot);
     const factor = Math.round(width / 320);
+    const rowTop = y => (tall ? Math.floor((12 * factor * y + 5) / 10) : y * factor);
     // Layout keeps 1/64 of a CSS pixel: a whole device pixel may read a hair off.
     const whole = [left, top, width, height].every(v => Math.abs(v - Math.round(v)) < ratio / 64 + 1e-6) &&
-                  Math.round(width) === 320 * factor && Math.round(height) === 200 * factor;
+                  Math.round(width) === 320 * factor && Math.round(height) === rowTop(200);
     const picture = new ImageData(320, 200);
     let mixed = 0;
     const x0 = Math.round(left), y0 = Math.round(top);
+    const same = (p, q) => screen.data[p] === screen.data[q] && screen.data[p + 1] === screen.data[q + 1] &&
+                           screen.data[p + 2] === screen.data[q + 2];
     for (let y = 0; y < 200; ++y) {
       for (let x = 0; x < 320; ++x) {
-        const at = ((y0 + y * factor) * screen.width + x0 + x * factor) * 4;
+        const at = ((y0 + rowTop(y)) * screen.width + x0 + x * factor) * 4;
         for (let k = 0; k < 4; ++k) picture.data[(y * 320 + x) * 4 + k] = screen.data[at + k];
-        let same = true;
-        for (let dy = 0; dy < factor && same; ++dy) {
+        let one = true;
+        for (let row = rowTop(y); row < rowTop(y + 1) && one; ++row) {
           for (let dx = 0; dx < factor; ++dx) {
-            const p = ((y0 + y * factor + dy) * screen.width + x0 + x * factor + dx) * 4;
-            if (screen.data[p] !== screen.data[at] || screen.data[p + 1] !== screen.data[at + 1] ||
-                screen.data[p + 2] !== screen.data[at + 2]) { same = false; break; }
+            if (!same(((y0 + row) * screen.width + x0 + x * factor + dx) * 4, at)) { one = false; break; }
           }
         }
-        if (!same) ++mixed;
+        if (!one) ++mixed;
       }
     }
     window.lastOnScreen = picture;
     // The largest whole factor that fits the stage the page gives the picture.
     const stage = document.getElementById('stage').getBoundingClientRect();
     const fits = Math.max(1, Math.min(Math.floor(Math.floor(stage.width * ratio + 1e-6) / 320),
-                                      Math.floor(Math.floor(stage.height * ratio + 1e-6) / 200)));
+                                      Math.floor(Math.floor(stage.height * ratio + 1e-6) / (tall ? 240 : 200)),
+                                      tall ? 16 : Infinity));
     return {left, top, width, height, factor, fits, whole, mixed};
   };
   // The pixels not black in text row's cells first to last.

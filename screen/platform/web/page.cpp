@@ -9,6 +9,7 @@
 
 #include "screen/key_codes.h"
 #include "screen/options.h"
+#include "screen/picture_layout.h"
 #include "screen/platform.h"
 #include "screen/platform/web/browser_keys.h"
 #include "screen/platform/web/page.h"
@@ -25,16 +26,24 @@ std::uint32_t canvasColor(const Rgb& c) {
 
 std::string windowFailure;
 
+// At 4:3, for each scale the page may show (1 to 16), the first screen row of
+// each picture row and the picture's height: the page lays its canvas out by
+// the one layout of every platform.
+constexpr int largestPageScale = 16;
+std::array<std::array<int, screenHeight + 1>, largestPageScale> tallRowTops;
+
 // Modifier bits of a queued key press, as the page sets them.
 constexpr int shiftBit = 1, controlBit = 2, altBit = 4, altGraphBit = 8, metaBit = 16;
 
 }  // namespace
 
 // clang-format off
-EM_JS(int, pageOpen, (const char* title, void* pixels, int powerSave), {
-  // A view of canvasPixels: memory never grows, so it stays valid.
+EM_JS(int, pageOpen, (const char* title, void* pixels, int powerSave, int fourByThree, const int* rowTops), {
+  // Views of canvasPixels and tallRowTops: memory never grows, so they stay valid.
   const picture = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, 320 * 200 * 4), 320, 200);
-  return Module.pageOpen(UTF8ToString(title), picture, powerSave !== 0) ? 1 : 0;
+  const tops = [];
+  for (let scale = 1; scale <= 16; ++scale) tops[scale] = HEAP32.subarray((rowTops >> 2) + (scale - 1) * 201, (rowTops >> 2) + scale * 201);
+  return Module.pageOpen(UTF8ToString(title), picture, powerSave !== 0, fourByThree !== 0, tops) ? 1 : 0;
 });
 EM_JS(void, pageClose, (), { Module.pageClose(); });
 EM_JS(void, pagePaint, (int firstRow, int rowCount), { Module.pagePaint(firstRow, rowCount); });
@@ -53,7 +62,12 @@ const bool platformRunsDisplayThread = false;
 
 bool platformOpenWindow(std::string_view title) {
   std::string name(title);
-  if (!pageOpen(name.c_str(), canvasPixels.data(), layerOptions.powerSave)) {
+  for (int scale = 1; scale <= largestPageScale; ++scale) {
+    for (int y = 0; y <= screenHeight; ++y) tallRowTops[scale - 1][y] = firstScreenRow(y, scale, PixelAspect::fourByThree);
+  }
+  static_assert(sizeof tallRowTops == sizeof(int) * largestPageScale * (screenHeight + 1), "rows as the page reads them");
+  bool fourByThree = layerOptions.aspect == PixelAspect::fourByThree;
+  if (!pageOpen(name.c_str(), canvasPixels.data(), layerOptions.powerSave, fourByThree, tallRowTops[0].data())) {
     windowFailure = "the page has no 2D canvas";
     return false;
   }
