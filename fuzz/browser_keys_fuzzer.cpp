@@ -25,14 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string key = pick < 128 ? keys[pick % (sizeof keys / sizeof keys[0])] : input.text(64);
     pick = input.byte();
     std::string code = pick < 192 ? codes[pick % (sizeof codes / sizeof codes[0])] : input.text(32);
-    std::uint8_t modifiers = input.byte();
-    BrowserKeyDown press{key, code};
-    press.shift = modifiers & 1;
-    press.control = modifiers & 2;
-    press.alt = modifiers & 4;
-    press.altGraph = modifiers & 8;
-    press.meta = modifiers & 16;
-    BrowserKeyEntries got = translateBrowserKey(press);
+    BrowserKeyEntries got = translateBrowserKey(browserKeyDown(key, code, input.byte()));
     require(got.count >= 0 && got.count <= static_cast<int>(key.size()), "a press gives at most a key per byte");
     for (int i = 0; i < got.count; ++i) require(isEntry(got.entries[i]), "an entry is 1-255 or 257-511");
   }

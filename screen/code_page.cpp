@@ -97,3 +97,17 @@ void appendUtf8(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
+
+int codePage437OfText(std::string_view text, int* codes, int most) {
+  auto bytes = reinterpret_cast<const unsigned char*>(text.data());
+  int length = static_cast<int>(text.size());
+  int count = 0;
+  for (int i = 0; i < length && count < most;) {
+    Utf8Character typed = decodeUtf8(bytes + i, length - i);
+    if (typed.length == 0) break;
+    i += typed.length;
+    int code = typed.valid ? codePage437OfUnicode(typed.character) : -1;
+    if (code > 0) codes[count++] = code;
+  }
+  return count;
+}

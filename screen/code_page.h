@@ -2,6 +2,7 @@
 // Code page 437, the character set of the grid, against Unicode, for
 // terminals that speak UTF-8.
 #include <string>
+#include <string_view>
 
 // The character a terminal shows for a code; 0 shows as a blank.
 char32_t unicodeOfCodePage437(int code);
@@ -19,5 +20,9 @@ struct Utf8Character {
   char32_t character;
 };
 Utf8Character decodeUtf8(const unsigned char* bytes, int count);
+// The codes of typed text's characters, in order, at most most of them:
+// characters without a code and broken sequences are left out, and one cut
+// short at the end ends the text. Returns how many were written to codes.
+int codePage437OfText(std::string_view text, int* codes, int most);
 // Appends c in UTF-8.
 void appendUtf8(std::string& out, char32_t c);

@@ -12,16 +12,11 @@ namespace {
 
 using Entries = std::vector<int>;
 
+// As the page packs them.
 enum Modifier { none = 0, shift = 1, ctrl = 2, alt = 4, altGr = 8, meta = 16 };
 
 Entries press(const char* key, const char* code, int modifiers = none) {
-  BrowserKeyDown down{key, code};
-  down.shift = modifiers & shift;
-  down.control = modifiers & ctrl;
-  down.alt = modifiers & alt;
-  down.altGraph = modifiers & altGr;
-  down.meta = modifiers & meta;
-  BrowserKeyEntries got = translateBrowserKey(down);
+  BrowserKeyEntries got = translateBrowserKey(browserKeyDown(key, code, modifiers));
   return Entries(got.entries.begin(), got.entries.begin() + got.count);
 }
 

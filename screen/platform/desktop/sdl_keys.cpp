@@ -1,6 +1,5 @@
 #include "screen/platform/desktop/sdl_keys.h"
 
-#include <cstring>
 #include <optional>
 
 #include "screen/code_page.h"
@@ -73,15 +72,9 @@ int controlCharacter(SDL_Keycode key) {
 }
 
 void addText(KeyEntries& out, const char* text) {
-  auto bytes = reinterpret_cast<const unsigned char*>(text);
-  int length = static_cast<int>(std::strlen(text));
-  for (int i = 0; i < length;) {
-    Utf8Character typed = decodeUtf8(bytes + i, length - i);
-    if (typed.length == 0) return;  // cut short: no character
-    i += typed.length;
-    int code = typed.valid ? codePage437OfUnicode(typed.character) : -1;
-    if (code > 0) out.add(code);
-  }
+  int codes[SDL_TEXTINPUTEVENT_TEXT_SIZE];
+  int count = codePage437OfText(text, codes, SDL_TEXTINPUTEVENT_TEXT_SIZE);
+  for (int i = 0; i < count; ++i) out.add(codes[i]);
 }
 
 void handleKeyDown(KeyTranslation& state, const SDL_KeyboardEvent& key, KeyEntries& out) {

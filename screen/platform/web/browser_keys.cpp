@@ -1,5 +1,8 @@
 #include "screen/platform/web/browser_keys.h"
 
+#include <iterator>
+#include <tuple>
+
 #include "screen/code_page.h"
 #include "screen/key_codes.h"
 
@@ -72,15 +75,9 @@ bool isKeyName(std::string_view key) {
 }
 
 void addCharacters(BrowserKeyEntries& out, std::string_view key) {
-  auto bytes = reinterpret_cast<const unsigned char*>(key.data());
-  int length = static_cast<int>(key.size());
-  for (int i = 0; i < length;) {
-    Utf8Character typed = decodeUtf8(bytes + i, length - i);
-    if (typed.length == 0) return;  // cut short: no character
-    i += typed.length;
-    int code = typed.valid ? codePage437OfUnicode(typed.character) : -1;
-    if (code > 0) out.add(code);
-  }
+  int codes[std::tuple_size_v<decltype(out.entries)>];
+  int count = codePage437OfText(key, codes, static_cast<int>(std::size(codes)));
+  for (int i = 0; i < count; ++i) out.add(codes[i]);
 }
 
 }  // namespace
@@ -116,4 +113,14 @@ BrowserKeyEntries translateBrowserKey(const BrowserKeyDown& press) {
   }
   if (!isKeyName(key)) addCharacters(out, key);
   return out;
+}
+
+BrowserKeyDown browserKeyDown(std::string_view key, std::string_view code, int modifiers) {
+  BrowserKeyDown press{key, code};
+  press.shift = modifiers & 1;
+  press.control = modifiers & 2;
+  press.alt = modifiers & 4;
+  press.altGraph = modifiers & 8;
+  press.meta = modifiers & 16;
+  return press;
 }

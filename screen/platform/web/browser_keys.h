@@ -31,3 +31,7 @@ struct BrowserKeyEntries {
 };
 
 BrowserKeyEntries translateBrowserKey(const BrowserKeyDown& press);
+
+// A press with its modifiers packed as the page packs them: Shift 1, Ctrl 2,
+// Alt 4, AltGr 8, the system key 16.
+BrowserKeyDown browserKeyDown(std::string_view key, std::string_view code, int modifiers);

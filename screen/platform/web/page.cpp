@@ -32,9 +32,6 @@ std::string windowFailure;
 constexpr int largestPageScale = 16;
 std::array<std::array<int, screenHeight + 1>, largestPageScale> tallRowTops;
 
-// Modifier bits of a queued key press, as the page sets them.
-constexpr int shiftBit = 1, controlBit = 2, altBit = 4, altGraphBit = 8, metaBit = 16;
-
 }  // namespace
 
 // clang-format off
@@ -102,13 +99,7 @@ void platformPumpEvents() {
   for (;;) {
     int modifiers = pageTakeKey(key, sizeof key, code, sizeof code);
     if (modifiers < 0) break;
-    BrowserKeyDown press{key, code};
-    press.shift = modifiers & shiftBit;
-    press.control = modifiers & controlBit;
-    press.alt = modifiers & altBit;
-    press.altGraph = modifiers & altGraphBit;
-    press.meta = modifiers & metaBit;
-    BrowserKeyEntries entries = translateBrowserKey(press);
+    BrowserKeyEntries entries = translateBrowserKey(browserKeyDown(key, code, modifiers));
     for (int i = 0; i < entries.count; ++i) {
       pushKey(entries.entries[i]);
       pageNoteEntry(entries.entries[i]);
