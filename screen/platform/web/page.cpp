@@ -95,7 +95,6 @@ void platformShowRows(const FrameBuffer& frame, const Palette& palette, const Ro
 void platformPumpEvents() {
   char key[64];
   char code[64];
-  bool any = false;
   for (;;) {
     int modifiers = pageTakeKey(key, sizeof key, code, sizeof code);
     if (modifiers < 0) break;
@@ -103,10 +102,8 @@ void platformPumpEvents() {
     for (int i = 0; i < entries.count; ++i) {
       pushKey(entries.entries[i]);
       pageNoteEntry(entries.entries[i]);
-      any = true;
     }
   }
-  if (any) pageTurnsKeysCame();
 }
 
 void platformBeep() { pageBeep(); }

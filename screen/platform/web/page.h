@@ -4,6 +4,3 @@
 
 // The window opened: the turns count from now.
 void pageTurnsStart();
-// Keys went into the key buffer at this pump: the game's answer to them
-// goes out early.
-void pageTurnsKeysCame();

@@ -1,12 +1,14 @@
 // The game's turns with the browser. The page has no display thread and the
 // game's loops never return to the browser, so the keyboard poll and the
 // clock reading hand it its turns (Asyncify unwinds the game's stack and
-// winds it back): once about 8 ms have passed since the last turn, the
-// display cycle puts out what was drawn, the browser runs what waits (key
-// events, painting), and the keys that came in are pumped at once.
+// winds it back): once about 8 ms have passed since the last turn, or at
+// once when the game changed the picture after taking a key or after a
+// quiet cycle, the display cycle puts out what was drawn, the browser runs
+// what waits (key events, painting), and the keys that came in are pumped.
 #include <emscripten.h>
 
 #include "screen/display_thread.h"
+#include "screen/display_wake.h"
 #include "screen/platform.h"
 #include "screen/platform/web/page.h"
 
@@ -18,13 +20,8 @@ constexpr double turnEveryMs = 8.0;
 // Under power saving a poll rests this long, unless a key comes first.
 constexpr double restMs = 1.0;
 
-struct Turns {
-  // When the display cycle last ran, in the page's milliseconds.
-  double lastCycleMs = 0;
-  // Keyboard polls since keys last came in; -1 once their answer went out.
-  int pollsSinceKeys = -1;
-};
-Turns turns;
+// When the display cycle last ran, in the page's milliseconds.
+double lastCycleMs = 0;
 
 }  // namespace
 
@@ -45,36 +42,31 @@ namespace {
 void takeTurn(double rest, bool keyEndsRest, bool cycle) {
   if (cycle) {
     runDisplayCycle();
-    turns.lastCycleMs = emscripten_get_now();
+    lastCycleMs = emscripten_get_now();
   }
   pageYield(rest, keyEndsRest);
   platformPumpEvents();
 }
 
-bool turnDue() { return emscripten_get_now() - turns.lastCycleMs >= turnEveryMs; }
+// The game polls or reads the clock between its operations: a change it
+// wants shown now (its answer to a key) is whole by then.
+bool cycleDue() { return takeWakeForChange() || emscripten_get_now() - lastCycleMs >= turnEveryMs; }
 
 }  // namespace
 
-void pageTurnsStart() { turns = Turns{}; turns.lastCycleMs = emscripten_get_now(); }
-
-void pageTurnsKeysCame() { turns.pollsSinceKeys = 0; }
+void pageTurnsStart() { lastCycleMs = emscripten_get_now(); }
 
 void platformKeyboardPoll() {
-  // The poll after the one that read a key finds the game waiting again
-  // with its answer drawn: it goes out now, not at the next 8 ms.
-  bool answer = turns.pollsSinceKeys >= 0 && ++turns.pollsSinceKeys == 2;
-  if (answer) turns.pollsSinceKeys = -1;
+  bool due = cycleDue();
   if (pagePowerSave()) {
-    takeTurn(restMs, true, answer || turnDue());
-  } else if (answer || turnDue()) {
+    takeTurn(restMs, true, due);
+  } else if (due) {
     takeTurn(0, false, true);
   }
-  // Keys pumped in this poll's turn are read by this poll.
-  if (turns.pollsSinceKeys == 0) turns.pollsSinceKeys = 1;
 }
 
 double platformClockSeconds() {
-  if (turnDue()) takeTurn(0, false, true);
+  if (cycleDue()) takeTurn(0, false, true);
   // performance.now(): from the page's start, so stored single-precision
   // times stay fine however long the machine has run.
   return emscripten_get_now() / 1000.0;
@@ -85,6 +77,7 @@ void platformSleep(double seconds) {
   takeTurn(seconds * 1000.0, false, true);
 }
 
-// No display thread waits here: the turns above are the page's cycles.
+// No display thread waits here: the turns above are the page's cycles, and
+// a change the game wants shown now is found there.
 void platformWaitForInput(double) {}
 void platformWakeDisplay() {}
