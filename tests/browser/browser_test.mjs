@@ -178,6 +178,7 @@ test('index.html opened from disk, where its wasm is refused, names the file to 
   const text = await waitFor(() => page.evaluate(() => document.documentElement.dataset.ended && document.getElementById('ended').innerText),
                              'the page saying why');
   assert.match(text, /pigment-separation\.html/);
+  assert.doesNotMatch(text, /Play again/);
   await page.close();
 });
 
