@@ -188,8 +188,8 @@ async function usage(browser, address) {
     await sleep(3500);
     rows.push([`a run${label}`, await processorUse(browser, session, seconds), null]);
     await page.keyboard.press('Escape');
-    await sleep(300);
-    rows.push([`ended${label}`, await processorUse(browser, session, 1), null]);
+    await sleep(1000);
+    rows.push([`ended${label}`, await processorUse(browser, session, seconds), null]);
     await page.close();
   }
   await session.detach();
