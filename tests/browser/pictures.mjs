@@ -9,7 +9,7 @@ import {waitFor} from './wait.mjs';
 
 export const goldenDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../golden');
 
-// Again after the page was loaded anew.
+// Puts the tools in the page; again after it was loaded anew.
 export async function addPictureTools(page) {
   await page.evaluate(pictureTools);
 }
