@@ -63,7 +63,13 @@ void startUpLayer(int argc, char** argv) {
 const std::string& programTitle() { return title; }
 
 std::string windowTitleFromPath(std::string_view path) {
-  auto slash = path.find_last_of('/');
+#if defined(_WIN32)
+  // C:\Games\game.exe, C:game.exe and C:/Games/game.exe alike.
+  constexpr std::string_view separators = "\\/:";
+#else
+  constexpr std::string_view separators = "/";
+#endif
+  auto slash = path.find_last_of(separators);
   if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
   auto dot = path.rfind('.');
   if (dot != std::string_view::npos) path = path.substr(0, dot);

@@ -1,0 +1,160 @@
+// The Windows platform's console: the console writer, and for the game
+// without a window a screen buffer of its own (written with the terminal's
+// escape sequences, which the console understands from Windows 10 on), its
+// keys read as key events through the window's key table, and the console
+// given back on every way out, Ctrl+C and closing the console included.
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+
+#include "screen/platform.h"
+#include "screen/platform/windows/keys.h"
+
+// mingw-w64 10's headers may lack it.
+#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
+#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
+#endif
+
+namespace {
+
+struct Found {
+  HANDLE input = INVALID_HANDLE_VALUE;
+  HANDLE output = INVALID_HANDLE_VALUE;
+  DWORD inputMode = 0;
+  UINT outputCodePage = 0;
+};
+Found found;
+
+// Ours while the screen is taken.
+HANDLE screenBuffer = INVALID_HANDLE_VALUE;
+bool handlerInstalled = false;
+bool exitHookRegistered = false;
+
+// Shared with the control handler's thread.
+std::atomic<bool> keyboardTaken{false};
+std::atomic<bool> screenTaken{false};
+std::atomic<bool> repaintWanted{false};
+
+void giveBack() {
+  if (keyboardTaken.exchange(false)) SetConsoleMode(found.input, found.inputMode);
+  if (screenTaken.exchange(false)) {
+    SetConsoleActiveScreenBuffer(found.output);
+    if (found.outputCodePage) SetConsoleOutputCP(found.outputCodePage);
+  }
+}
+
+// Ctrl+C, Ctrl+Break, the console closing, logging off: the console goes
+// back first, then Windows' own handling ends the process.
+BOOL WINAPI onConsoleControl(DWORD) {
+  giveBack();
+  return FALSE;
+}
+
+HANDLE makeScreen() {
+  HANDLE buffer = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                            nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+  if (buffer == INVALID_HANDLE_VALUE) return buffer;
+  CONSOLE_CURSOR_INFO cursor{1, FALSE};
+  if (!SetConsoleMode(buffer, ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+    CloseHandle(buffer);
+    return INVALID_HANDLE_VALUE;
+  }
+  SetConsoleCursorInfo(buffer, &cursor);
+  return buffer;
+}
+
+void pushAdded(KeyAdded added) {
+  for (int i = 0; i < std::min(added.count, 16); ++i) pushKey(added.entry);
+}
+
+void handleKeyEvent(const KEY_EVENT_RECORD& key) {
+  if (!key.bKeyDown) return;
+  DWORD state = key.dwControlKeyState;
+  HeldKeys held{(state & SHIFT_PRESSED) != 0, (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0,
+                (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0};
+  KeyAdded added = keyDownEntry(key.wVirtualKeyCode, held, key.wRepeatCount);
+  // AltGr, as Ctrl+Alt, types characters; Alt alone makes system keys.
+  if (!added.count && (!held.alt || held.control)) added = characterEntry(key.uChar.UnicodeChar, key.wRepeatCount);
+  pushAdded(added);
+}
+
+}  // namespace
+
+TerminalAccess platformTakeTerminal() {
+  if (keyboardTaken || screenTaken) return {keyboardTaken, screenTaken};
+  found = Found{};
+  found.input = GetStdHandle(STD_INPUT_HANDLE);
+  found.output = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD outputMode = 0;
+  bool keyboard = GetConsoleMode(found.input, &found.inputMode) != 0;
+  bool screen = GetConsoleMode(found.output, &outputMode) != 0;
+  if (!keyboard && !screen) return {};
+  if (!handlerInstalled) handlerInstalled = SetConsoleCtrlHandler(onConsoleControl, TRUE) != 0;
+  if (!exitHookRegistered) {
+    exitHookRegistered = true;
+    std::atexit(platformGiveBackTerminal);
+  }
+  // Key by key, without echo; Ctrl+C stays the console's.
+  if (keyboard && SetConsoleMode(found.input, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT)) keyboardTaken = true;
+  if (screen) {
+    screenBuffer = makeScreen();
+    found.outputCodePage = GetConsoleOutputCP();
+    if (screenBuffer != INVALID_HANDLE_VALUE && SetConsoleActiveScreenBuffer(screenBuffer)) {
+      SetConsoleOutputCP(CP_UTF8);
+      screenTaken = true;
+    }
+  }
+  repaintWanted = true;
+  return {keyboardTaken, screenTaken};
+}
+
+void platformGiveBackTerminal() {
+  giveBack();
+  if (screenBuffer != INVALID_HANDLE_VALUE) CloseHandle(screenBuffer);
+  screenBuffer = INVALID_HANDLE_VALUE;
+  if (handlerInstalled) SetConsoleCtrlHandler(onConsoleControl, FALSE);
+  handlerInstalled = false;
+}
+
+bool platformTerminalNeedsRepaint() { return repaintWanted.exchange(false); }
+
+// The console's keys go straight into the key buffer: no bytes to decode.
+std::size_t platformReadTerminal(char*, std::size_t) {
+  if (!keyboardTaken) return 0;
+  DWORD waiting = 0;
+  while (GetNumberOfConsoleInputEvents(found.input, &waiting) && waiting > 0) {
+    INPUT_RECORD records[32];
+    DWORD count = 0;
+    if (!ReadConsoleInputW(found.input, records, 32, &count) || count == 0) break;
+    for (DWORD i = 0; i < count; ++i) {
+      if (records[i].EventType == KEY_EVENT) handleKeyEvent(records[i].Event.KeyEvent);
+      if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) repaintWanted = true;
+    }
+  }
+  return 0;
+}
+
+void platformWriteTerminal(std::string_view bytes) {
+  if (!screenTaken) return;
+  DWORD written = 0;
+  WriteFile(screenBuffer, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+void platformWriteConsole(std::string_view bytes) {
+  static const HANDLE console = [] {
+    for (DWORD which : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+      HANDLE handle = GetStdHandle(which);
+      DWORD mode = 0;
+      if (GetConsoleMode(handle, &mode)) {
+        SetConsoleMode(handle, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+        return handle;
+      }
+    }
+    return INVALID_HANDLE_VALUE;
+  }();
+  if (console == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(console, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}

@@ -1,0 +1,116 @@
+// The picture into the window: the 8-bit rows through a 256-entry colour
+// table (a DIB), each pixel a whole-number square, centred on black.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "screen/platform.h"
+#include "screen/platform/windows/window.h"
+
+namespace {
+
+// A BITMAPINFO with room for its 256 colours.
+struct ColorTableInfo {
+  BITMAPINFOHEADER header;
+  RGBQUAD colors[256];
+};
+
+struct Picture {
+  // The rows as last handed out, for repainting.
+  FrameBuffer frame{};
+  ColorTableInfo info{};
+};
+
+Picture picture;
+
+// Where the picture sits in the client area: the largest whole factor that
+// fits (at least 1), centred.
+struct Placement {
+  int scale, left, top;
+};
+
+bool clientPlacement(Placement& at) {
+  RECT client;
+  if (!GetClientRect(win32Window.handle, &client)) return false;
+  int width = client.right - client.left, height = client.bottom - client.top;
+  // Minimised: nothing to paint.
+  if (width < screenWidth || height < screenHeight) return false;
+  int scale = std::min(width / screenWidth, height / screenHeight);
+  at = {scale, (width - screenWidth * scale) / 2, (height - screenHeight * scale) / 2};
+  return true;
+}
+
+void takeColors(const Palette& palette) {
+  for (int i = 0; i < 256; ++i) {
+    // RGBQUAD is blue, green, red.
+    picture.info.colors[i] = RGBQUAD{palette[i].blue, palette[i].green, palette[i].red, 0};
+  }
+}
+
+// Rows first..first+count-1 of the picture, scaled, as one DIB of that many rows.
+void paintRows(const Placement& at, int first, int count) {
+  BITMAPINFOHEADER& header = picture.info.header;
+  header.biSize = sizeof header;
+  header.biWidth = screenWidth;
+  header.biHeight = -count;  // top-down
+  header.biPlanes = 1;
+  header.biBitCount = 8;
+  header.biCompression = BI_RGB;
+  header.biClrUsed = 256;
+  StretchDIBits(win32Window.dc, at.left, at.top + first * at.scale, screenWidth * at.scale, count * at.scale, 0, 0,
+                screenWidth, count, &picture.frame[static_cast<std::size_t>(first) * screenWidth],
+                reinterpret_cast<const BITMAPINFO*>(&picture.info), DIB_RGB_COLORS, SRCCOPY);
+}
+
+void paintBorders(const Placement& at) {
+  RECT client;
+  GetClientRect(win32Window.handle, &client);
+  HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  int right = at.left + screenWidth * at.scale, bottom = at.top + screenHeight * at.scale;
+  RECT bands[] = {{0, 0, client.right, at.top},
+                  {0, bottom, client.right, client.bottom},
+                  {0, at.top, at.left, bottom},
+                  {right, at.top, client.right, bottom}};
+  for (const RECT& band : bands) {
+    if (band.right > band.left && band.bottom > band.top) FillRect(win32Window.dc, &band, black);
+  }
+}
+
+}  // namespace
+
+void paintWholePicture() {
+  Placement at;
+  if (!win32Window.dc || !clientPlacement(at)) return;
+  paintBorders(at);
+  paintRows(at, 0, screenHeight);
+  win32Window.repaintAll = false;
+}
+
+void forgetPicture() { picture = Picture{}; }
+
+void platformShowRows(const FrameBuffer& frame, const Palette& palette, const RowFlags& rows) {
+  if (!win32Window.handle) return;
+  bool any = false;
+  for (int y = 0; y < screenHeight; ++y) {
+    if (!rows[y]) continue;
+    any = true;
+    std::memcpy(&picture.frame[static_cast<std::size_t>(y) * screenWidth],
+                &frame[static_cast<std::size_t>(y) * screenWidth], screenWidth);
+  }
+  if (!any && !win32Window.repaintAll) return;
+  // A palette change hands out every row showing an entry that changed.
+  takeColors(palette);
+  if (win32Window.repaintAll) return paintWholePicture();
+  Placement at;
+  if (!clientPlacement(at)) return;
+  for (int y = 0; y < screenHeight;) {
+    if (!rows[y]) {
+      ++y;
+      continue;
+    }
+    int first = y;
+    while (y < screenHeight && rows[y]) ++y;
+    paintRows(at, first, y - first);
+  }
+}
