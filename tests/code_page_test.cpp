@@ -1,10 +1,25 @@
 #include "screen/code_page.h"
 
 #include <gtest/gtest.h>
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 namespace {
 
+#if defined(_WIN32)
+// The table against Windows' own code page 437, typed characters' way in.
+TEST(CodePage, UpperHalfMatchesTheSystemConversion) {
+  for (int code = 128; code < 256; ++code) {
+    char in = static_cast<char>(code);
+    wchar_t out = 0;
+    ASSERT_EQ(MultiByteToWideChar(437, MB_ERR_INVALID_CHARS, &in, 1, &out, 1), 1) << code;
+    EXPECT_EQ(unicodeOfCodePage437(code), static_cast<char32_t>(out)) << code;
+  }
+}
+#else
 // The table against the C library's own conversion of code page 437.
 TEST(CodePage, UpperHalfMatchesTheSystemConversion) {
   iconv_t convert = iconv_open("UTF-32LE", "IBM437");
@@ -20,6 +35,7 @@ TEST(CodePage, UpperHalfMatchesTheSystemConversion) {
   }
   iconv_close(convert);
 }
+#endif
 
 TEST(CodePage, TypedCharactersComeBackAsTheirCodes) {
   for (int code = 32; code < 256; ++code) {
