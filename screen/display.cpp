@@ -10,7 +10,6 @@
 #include "screen/palette.h"
 #include "screen/platform.h"
 #include "screen/screen_state.h"
-#include "screen/terminal/console.h"
 #include "screen/terminal/terminal_text.h"
 #include "screen/text_surface.h"
 
@@ -70,9 +69,8 @@ void setScreenMode(int mode, std::optional<int>, std::optional<int>) {
   closeGraphics();
   stopTerminalText();
   useTextSurface(consoleSurface);
-  consoleResize(80, 25);
-  consoleClear();
-  consoleResetTextWindow();
+  platformConsoleResize(80, 25);
+  platformConsoleClear();
 }
 
 void setPaletteEntry(int index, int value, std::optional<int> green, std::optional<int> blue) {
@@ -89,9 +87,8 @@ void setPaletteEntry(int index, int value, std::optional<int> green, std::option
 }
 
 void setConsoleSize(int columns, int rows) {
-  consoleResize(columns, rows);
-  consoleResetTextWindow();
-  consoleHome();
+  platformConsoleResize(columns, rows);
+  platformConsoleMoveTo(1, 1);
 }
 
 void endProgram(int status) {

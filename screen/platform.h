@@ -1,9 +1,11 @@
 #pragma once
-// What the layer needs from the machine. Two implementations, chosen at link
+// What the layer needs from the machine. Implementations chosen at link
 // time: platform/desktop/ (the SDL2 window and its keys, the terminal, the
-// system clock) and platform/headless/ (a virtual clock and injected keys,
-// for tests and tools). A platform hands keys back through pushKey only.
+// system clock), platform/windows/ (the same on Win32 and its console) and
+// platform/headless/ (a virtual clock and injected keys, for tests and
+// tools). A platform hands keys back through pushKey only.
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "screen/picture.h"
@@ -50,8 +52,19 @@ void platformWaitForInput(double seconds);
 // never waits, never allocates.
 void platformWakeDisplay();
 
-// Writes to the terminal the program runs in; nothing when it has none.
+// The console the program was started from, before and after graphics:
+// its text, and what the quit does to it. Each does nothing when the
+// program has none (its output redirected).
 void platformWriteConsole(std::string_view bytes);
+// The cursor to a cell, rows and columns from 1.
+void platformConsoleMoveTo(int row, int column);
+// The text area columns x rows where the console can be sized, with no
+// lines kept beyond them; the text window all of it.
+void platformConsoleResize(int columns, int rows);
+// Every cell blank in the current colours, the cursor top-left.
+void platformConsoleClear();
+// Colours of the 16-colour scheme for what is written next, each only when given.
+void platformConsoleSetColor(std::optional<int> foreground, std::optional<int> background);
 
 // Sounds the 1000 Hz, 250 ms beep where there is an audio device.
 void platformBeep();

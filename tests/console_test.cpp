@@ -46,9 +46,9 @@ TEST(ConsoleOutput, QuitPathReachesTheTerminal) {
   std::string output = readAll(master);
   close(master);
   EXPECT_EQ(exitStatus(child), 0);
-  expectInOrder(output, {"\x1b[2J", "\x1b[H",  // clear, home
-                         "\x1b[r",  // scroll region: all rows
-                         "\x1b[r", "\x1b[H",  // setConsoleSize
+  expectInOrder(output, {"\x1b[r",  // scroll region: all rows
+                         "\x1b[2J", "\x1b[H",  // clear, home
+                         "\x1b[r", "\x1b[1;1H",  // setConsoleSize
                          "\x1b[39m"});  // colour 7: the terminal's own foreground, background untouched
   // What a player would not want done to the terminal they play in.
   EXPECT_EQ(output.find("\x1b[3J"), std::string::npos) << "the scroll-back is wiped";

@@ -142,19 +142,93 @@ void platformWriteTerminal(std::string_view bytes) {
   WriteFile(screenBuffer, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
-void platformWriteConsole(std::string_view bytes) {
+namespace {
+
+// The console that standard output (else standard error) is, or none.
+HANDLE consoleOutput() {
   static const HANDLE console = [] {
     for (DWORD which : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
       HANDLE handle = GetStdHandle(which);
       DWORD mode = 0;
       if (GetConsoleMode(handle, &mode)) {
+        // The text may carry the terminal's sequences too, as on Unix.
         SetConsoleMode(handle, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
         return handle;
       }
     }
     return INVALID_HANDLE_VALUE;
   }();
+  return console;
+}
+
+bool consoleInfo(HANDLE console, CONSOLE_SCREEN_BUFFER_INFO& info) {
+  return console != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(console, &info);
+}
+
+}  // namespace
+
+void platformWriteConsole(std::string_view bytes) {
+  HANDLE console = consoleOutput();
   if (console == INVALID_HANDLE_VALUE) return;
   DWORD written = 0;
   WriteFile(console, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+void platformConsoleMoveTo(int row, int column) {
+  HANDLE console = consoleOutput();
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!consoleInfo(console, info) || row < 1 || column < 1) return;
+  int x = column - 1, y = info.srWindow.Top + row - 1;
+  if (x >= info.dwSize.X || y >= info.dwSize.Y) return;
+  SetConsoleCursorPosition(console, COORD{static_cast<SHORT>(x), static_cast<SHORT>(y)});
+}
+
+void platformConsoleResize(int columns, int rows) {
+  HANDLE console = consoleOutput();
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!consoleInfo(console, info) || columns < 1 || rows < 1) return;
+  // The buffer exactly columns x rows, no lines beyond; the window as much
+  // of it as the display allows.
+  COORD largest = GetLargestConsoleWindowSize(console);
+  auto buffer = COORD{static_cast<SHORT>(std::min(columns, 32767)), static_cast<SHORT>(std::min(rows, 32767))};
+  SHORT windowColumns = largest.X > 0 ? std::min(buffer.X, largest.X) : buffer.X;
+  SHORT windowRows = largest.Y > 0 ? std::min(buffer.Y, largest.Y) : buffer.Y;
+  // The window always fits in the buffer: it shrinks first, the buffer is
+  // sized, and it grows last.
+  SMALL_RECT shrunk{0, 0, static_cast<SHORT>(std::min<int>(info.srWindow.Right - info.srWindow.Left, windowColumns - 1)),
+                    static_cast<SHORT>(std::min<int>(info.srWindow.Bottom - info.srWindow.Top, windowRows - 1))};
+  SetConsoleWindowInfo(console, TRUE, &shrunk);
+  SetConsoleScreenBufferSize(console, buffer);
+  SMALL_RECT window{0, 0, static_cast<SHORT>(windowColumns - 1), static_cast<SHORT>(windowRows - 1)};
+  SetConsoleWindowInfo(console, TRUE, &window);
+}
+
+void platformConsoleClear() {
+  HANDLE console = consoleOutput();
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!consoleInfo(console, info)) return;
+  DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y), done = 0;
+  FillConsoleOutputCharacterW(console, L' ', cells, COORD{0, 0}, &done);
+  FillConsoleOutputAttribute(console, info.wAttributes, cells, COORD{0, 0}, &done);
+  SMALL_RECT window = info.srWindow;
+  window.Bottom = static_cast<SHORT>(window.Bottom - window.Top);
+  window.Top = 0;
+  SetConsoleWindowInfo(console, TRUE, &window);
+  SetConsoleCursorPosition(console, COORD{0, 0});
+  CONSOLE_CURSOR_INFO cursor;
+  if (GetConsoleCursorInfo(console, &cursor) && !cursor.bVisible) {
+    cursor.bVisible = TRUE;
+    SetConsoleCursorInfo(console, &cursor);
+  }
+}
+
+void platformConsoleSetColor(std::optional<int> foreground, std::optional<int> background) {
+  HANDLE console = consoleOutput();
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!consoleInfo(console, info)) return;
+  // The console's attribute bits are the 16-colour scheme's: blue 1, green 2, red 4, bright 8.
+  WORD attribute = info.wAttributes;
+  if (foreground) attribute = static_cast<WORD>((attribute & ~0x0F) | (*foreground & 15));
+  if (background) attribute = static_cast<WORD>((attribute & ~0xF0) | ((*background & 15) << 4));
+  SetConsoleTextAttribute(console, attribute);
 }
