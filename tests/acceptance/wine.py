@@ -1,0 +1,256 @@
+#!/usr/bin/env python3
+"""Acceptance checks of the Windows program (pigment-separation.exe) as a
+player on Windows meets it, run under wine: its Win32 window on a private
+Xvfb under openbox, real key events from xdotool, what the window shows read
+back from screenshots, and the console it leaves read back by a Windows
+helper that runs it.
+
+    wine.py --program EXE --glyphs GLYPHDUMP.exe --console-probe PROBE.exe --check NAME [--artifacts DIR]
+
+The wine environment (WINEPREFIX and the rest) comes from the caller, with a
+wineserver kept warm there: scripts/test sets both up."""
+
+import argparse
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import acceptance  # noqa: E402
+from acceptance import (briefingLines, expectFullScreen, goldenPicture, menuLines, refusalLines,  # noqa: E402
+                        titleKeepsRunning, toMenu, toRun, waitForScreen, waitForTitle, waitOrDump)
+from harness import CheckFailed, Glyphs, Session, expect, programTitle, waitFor  # noqa: E402
+
+wineVariables = ("WINEPREFIX", "WINEARCH", "WINEDEBUG", "WINEDLLOVERRIDES", "WINESERVER")
+
+
+class WineSession(Session):
+    """The game as a Windows program under wine, always under openbox: wine's
+    windows wait seconds for a window manager that is not there."""
+
+    kind = "wine"
+
+    def __init__(self, program, consoleProbe, glyphs, artifacts, displays):
+        super().__init__("wine", None, glyphs, artifacts, displays, windowManager=True)
+        self.exe, self.consoleProbe = program, consoleProbe
+        self.consoleResult = os.path.join(self.work, "console.txt")
+
+    def gameEnvironment(self):
+        inherited = " ".join(f"{name}='{os.environ[name]}'" for name in wineVariables if name in os.environ)
+        return f"DISPLAY={self.display} {inherited}"
+
+    def launch(self, redirect=None, before="", arguments=(), environment=None, probeConsole=False):
+        """Starts the game with wine in the pane; with probeConsole the helper
+        starts it and reads the console after it."""
+        if probeConsole:
+            arguments = (self.consoleProbe, self.consoleResult, self.exe, *arguments)
+        else:
+            arguments = (self.exe, *arguments)
+        return super().launch(redirect=redirect, before=before, arguments=arguments, environment=environment)
+
+    def close(self):
+        # The game may be a process of its own beside the helper's.
+        if self.windowExists():
+            pid = self.x(["xdotool", "getwindowpid", str(self.window)], check=False).strip()
+            if pid.isdigit():
+                try:
+                    os.kill(int(pid), 9)
+                except OSError:
+                    pass
+        super().close()
+
+    def closeRequest(self):
+        # Through the window manager, as its close button does.
+        self.x(["wmctrl", "-i", "-c", str(self.window)])
+
+    def console(self):
+        """What the helper read from the console after the game: a dict of
+        its lines' words."""
+        with open(self.consoleResult) as f:
+            return {line.split()[0]: line.split()[1:] for line in f if line.strip()}
+
+
+def waitForPicture(session, name, timeout=20):
+    """Waits for the window to show one of the golden pictures exactly."""
+    golden = goldenPicture(name)
+    def shown():
+        shot = session.shot()
+        return shot if shot.rows == golden.rows else None
+    return waitOrDump(session, f"the picture {name}.png", shown, timeout=timeout)
+
+
+def checkWindow(session):
+    """Client area 320 x 200, titled after the program file, centred (the
+    frame centred on the screen, as Windows centres it), the title screen
+    the golden picture at one of its colour steps."""
+    session.launch()
+    waitForTitle(session)
+    x, y, width, height = session.geometry()
+    expect((width, height) == (320, 200), f"client area {width} x {height}")
+    expect(session.windowTitles() == [programTitle] * 2, f"window names: {session.windowTitles()}")
+    left, right, top, bottom = session.frameExtents()
+    frame = (x - left, y - top, width + left + right, height + top + bottom)
+    centred = ((session.screenSize[0] - frame[2]) // 2, (session.screenSize[1] - frame[3]) // 2)
+    # Windows' frame metrics and openbox's frame differ by a few pixels.
+    expect(abs(frame[0] - centred[0]) <= 8 and abs(frame[1] - centred[1]) <= 16,
+           f"frame at {frame[:2]}, centred would be {centred}")
+    session.keep(waitForPicture(session, "title"), "title")
+
+
+def checkMenu(session):
+    """The menu and the refusal are the golden pictures; keys other than
+    1 to 6 and Esc and the close request are ignored; the briefing follows 6."""
+    session.launch()
+    session.focus()
+    waitForTitle(session)
+    session.key("space")
+    session.keep(waitForPicture(session, "menu"), "menu")
+    session.key("7", "q", "Up", "F1", "0", "space")
+    session.closeRequest()
+    session.key("3")
+    session.keep(waitForPicture(session, "refusal"), "refusal")
+    session.key("Escape")
+    waitForScreen(session, "the menu again", menuLines)
+    session.key("6")
+    waitForScreen(session, "the briefing", briefingLines)
+    expect(session.running(), "the program ended")
+
+
+def checkFullScreen(session):
+    """Alt+Enter gives a borderless window over the screen with the picture
+    at the largest whole factor, centred on black, and Alt+Enter the
+    320 x 200 window back with the same picture."""
+    session.launch()
+    session.focus()
+    menu = toMenu(session)
+    expect(menu.rows == goldenPicture("menu").rows, "the menu differs from its golden picture")
+    for _ in range(2):
+        session.key("alt+Return")
+        expectFullScreen(session, menu, "Alt+Enter")
+        session.key("alt+Return")
+        waitOrDump(session, "the 320 x 200 window after Alt+Enter",
+                   lambda: session.geometry()[2:] == (320, 200) and session.shot().rows == menu.rows, timeout=15,
+                   interval=0.3)
+    expect(session.running(), "the program ended")
+
+
+def expectConsoleLeft(session, before):
+    """The console after the game: 80 x 25 and no lines beyond, blank in the
+    attribute it had when cleared, the cursor top-left, colour 7 on the
+    background from before."""
+    status = session.waitForExit()
+    expect(status == 0, f"exit status {status}")
+    expect(not session.windowExists(), "the window is still there after the program ended")
+    console = session.console()
+    expect(console["status"] == ["0"], f"the program's status {console['status']}")
+    expect(console["buffer"] == ["80", "25"], f"console buffer {console['buffer']}")
+    expect(console["window"] == ["0", "0", "79", "24"], f"console window {console['window']}")
+    expect(console["cursor"] == ["0", "0"], f"cursor at {console['cursor']}")
+    expect(console["nonblank"] == ["0"], f"{console['nonblank'][0]} cells not blank")
+    expect(console["attribute"] == [f"{(before & 0xF0) | 7:02x}"], f"attribute {console['attribute']}")
+    expect(console["cells"] == [f"{before:02x}"], f"cell attributes {console['cells']}")
+
+
+# What the helper sets before the game: bright red on blue.
+probeAttribute = 0x1C
+
+
+def checkQuitMenu(session):
+    """Esc in the menu: status 0, the console 80 x 25, blank, colour 7."""
+    session.launch(probeConsole=True)
+    session.focus()
+    toMenu(session)
+    session.key("Escape")
+    expectConsoleLeft(session, probeAttribute)
+
+
+def checkQuitRun(session):
+    """Esc during a run: the same way out."""
+    session.launch(probeConsole=True)
+    session.focus()
+    toRun(session)
+    session.key("Escape")
+    expectConsoleLeft(session, probeAttribute)
+
+
+def checkQuitRedirected(session):
+    """With its output going to a file there is no console: the program
+    writes nothing there and ends with status 0."""
+    output = os.path.join(session.work, "output")
+    session.launch(redirect=output)
+    session.focus()
+    toMenu(session)
+    session.key("Escape")
+    expect(session.waitForExit() == 0, f"exit status {session.exitStatus()}")
+    with open(output, "rb") as f:
+        text = f.read()
+    expect(text == b"", f"{len(text)} bytes written to the redirected output: {text[:200]!r}")
+
+
+def checkClose(session):
+    """Alt+F4 adds nothing and closes nothing; the close request is a key."""
+    session.launch()
+    session.focus()
+    waitForTitle(session)
+    session.key("alt+F4")
+    titleKeepsRunning(session)
+    session.closeRequest()
+    waitForScreen(session, "the menu after the close request", menuLines)
+    expect(session.windowExists() and session.running(), "the close request closed the window")
+
+
+checks = {
+    "window": checkWindow,
+    "menu": checkMenu,
+    "keys": acceptance.checkModifiersAndKeypad,
+    "typed-ahead": acceptance.checkTypedAhead,
+    "full-screen": checkFullScreen,
+    "start-full-screen": acceptance.checkStartFullScreen,
+    "close": checkClose,
+    "quit-menu": checkQuitMenu,
+    "quit-run": checkQuitRun,
+    "quit-redirected": checkQuitRedirected,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--list", action="store_true", help="print the checks' names and stop")
+    parser.add_argument("--program")
+    parser.add_argument("--glyphs", help="the glyph dump program, a Windows one")
+    parser.add_argument("--console-probe", dest="consoleProbe")
+    parser.add_argument("--check", action="append", choices=sorted(checks), help="default: all")
+    parser.add_argument("--artifacts", default="wine-artifacts")
+    parser.add_argument("--displays", default=os.environ.get("PIGMENT_WINE_DISPLAYS", "87-92"),
+                        help="X display numbers to choose a free one from")
+    args = parser.parse_args()
+    if args.list:
+        print("\n".join(checks))
+        return 0
+    if not (args.program and args.glyphs and args.consoleProbe):
+        parser.error("--program, --glyphs and --console-probe are needed to run checks")
+    dump = subprocess.run(["wine", args.glyphs], capture_output=True, text=True, check=True, timeout=60).stdout
+    glyphs = Glyphs(dump.replace("\r", ""))
+    signal_ = __import__("signal")
+    signal_.signal(signal_.SIGTERM, lambda *_: sys.exit(3))
+    failed = 0
+    for name in args.check or checks:
+        session = WineSession(os.path.abspath(args.program), os.path.abspath(args.consoleProbe), glyphs,
+                              os.path.join(os.path.abspath(args.artifacts), name),
+                              acceptance.displayRange(args.displays))
+        began = time.monotonic()
+        try:
+            session.start()
+            checks[name](session)
+            print(f"PASS {name} ({time.monotonic() - began:.1f} s)", flush=True)
+        except CheckFailed as failure:
+            failed += 1
+            print(f"FAIL {name}: {failure}", flush=True)
+        finally:
+            session.close()
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
