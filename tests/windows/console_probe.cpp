@@ -10,14 +10,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-// One argument quoted for a Windows command line (the arguments here hold
-// no quotes of their own).
-std::string quotedArgument(const char* argument) { return std::string("\"") + argument + "\""; }
-
-}  // namespace
-
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr, "usage: consoleProbe RESULT PROGRAM [ARGUMENT...]\n");
@@ -29,7 +21,13 @@ int main(int argc, char** argv) {
   WriteConsoleA(console, "EARLIER OUTPUT\r\n", 16, &written, nullptr);
 
   std::string commandLine;
-  for (int i = 2; i < argc; ++i) commandLine += (i > 2 ? " " : "") + quotedArgument(argv[i]);
+  // Each argument quoted (the ones here hold no quotes of their own).
+  for (int i = 2; i < argc; ++i) {
+    if (i > 2) commandLine += ' ';
+    commandLine += '"';
+    commandLine += argv[i];
+    commandLine += '"';
+  }
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
@@ -51,8 +49,8 @@ int main(int argc, char** argv) {
     ReadConsoleOutputCharacterA(console, characters.data(), cells, COORD{0, 0}, &read);
     ReadConsoleOutputAttribute(console, attributes.data(), cells, COORD{0, 0}, &read);
   }
-  int written_cells = 0;
-  for (char c : characters) written_cells += c != ' ' && c != 0;
+  int writtenCells = 0;
+  for (char c : characters) writtenCells += c != ' ' && c != 0;
   std::set<WORD> cellAttributes(attributes.begin(), attributes.end());
 
   FILE* result = std::fopen(argv[1], "w");
@@ -63,7 +61,7 @@ int main(int argc, char** argv) {
                info.srWindow.Bottom);
   std::fprintf(result, "cursor %d %d\n", info.dwCursorPosition.X, info.dwCursorPosition.Y);
   std::fprintf(result, "attribute %02x\n", info.wAttributes);
-  std::fprintf(result, "nonblank %d\n", written_cells);
+  std::fprintf(result, "nonblank %d\n", writtenCells);
   std::fprintf(result, "cells");
   for (WORD attribute : cellAttributes) std::fprintf(result, " %02x", attribute);
   std::fprintf(result, "\n");

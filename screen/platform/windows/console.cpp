@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "screen/platform/windows/console.h"
+
 #include "screen/platform.h"
 #include "screen/platform/windows/keys.h"
 
@@ -112,11 +114,15 @@ TerminalAccess platformTakeTerminal() {
 
 void platformGiveBackTerminal() {
   giveBack();
+  // A wait on the console's keys ends.
+  platformWakeDisplay();
   if (screenBuffer != INVALID_HANDLE_VALUE) CloseHandle(screenBuffer);
   screenBuffer = INVALID_HANDLE_VALUE;
   if (handlerInstalled) SetConsoleCtrlHandler(onConsoleControl, FALSE);
   handlerInstalled = false;
 }
+
+HANDLE terminalKeyboard() { return keyboardTaken ? found.input : INVALID_HANDLE_VALUE; }
 
 bool platformTerminalNeedsRepaint() { return repaintWanted.exchange(false); }
 

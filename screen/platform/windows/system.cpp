@@ -1,4 +1,4 @@
-// The Windows platform's counter and sleep.
+// The Windows platform's counter, sleep, and wait between cycles.
 #include <windows.h>
 #include <mmsystem.h>
 
@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "screen/platform.h"
+#include "screen/platform/windows/console.h"
 
 // mingw-w64 10's headers lack it (Windows 10 1803 on).
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
@@ -48,6 +49,17 @@ HANDLE threadTimer() {
   return timer.handle;
 }
 
+// Made before main, so that a wake never allocates and never finds none.
+// Auto-reset: a wake that came between waits ends the next one, once.
+const HANDLE wakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+
+// Relative, in units of 100 ns.
+bool setTimer(HANDLE handle, double seconds) {
+  LARGE_INTEGER due;
+  due.QuadPart = -std::max(1LL, static_cast<long long>(seconds * 1e7));
+  return SetWaitableTimer(handle, &due, 0, nullptr, nullptr, FALSE) != 0;
+}
+
 }  // namespace
 
 double platformClockSeconds() {
@@ -61,16 +73,34 @@ double platformClockSeconds() {
 void platformSleep(double seconds) {
   if (!(seconds > 0)) return;
   seconds = std::min(seconds, 86400.0);
-  if (HANDLE handle = threadTimer()) {
-    // Relative, in units of 100 ns.
-    LARGE_INTEGER due;
-    due.QuadPart = -std::max(1LL, static_cast<long long>(seconds * 1e7));
-    if (SetWaitableTimer(handle, &due, 0, nullptr, nullptr, FALSE)) {
-      WaitForSingleObject(handle, INFINITE);
-      return;
-    }
+  HANDLE handle = threadTimer();
+  if (handle && setTimer(handle, seconds)) {
+    WaitForSingleObject(handle, INFINITE);
+    return;
   }
   Sleep(static_cast<DWORD>(std::ceil(seconds * 1000)));
+}
+
+void platformWakeDisplay() { SetEvent(wakeEvent); }
+
+// Messages for the thread's windows (what came before the wait too), the
+// console's keys while taken, the wake, or the timer, whichever comes first.
+void platformWaitForInput(double seconds) {
+  if (!(seconds > 0)) return;
+  seconds = std::min(seconds, 86400.0);
+  HANDLE handles[3];
+  DWORD count = 0;
+  if (wakeEvent) handles[count++] = wakeEvent;
+  HANDLE timer = threadTimer();
+  DWORD milliseconds = static_cast<DWORD>(std::ceil(seconds * 1000));
+  if (timer && setTimer(timer, seconds)) {
+    handles[count++] = timer;
+    milliseconds = INFINITE;
+  }
+  HANDLE keyboard = terminalKeyboard();
+  if (keyboard != INVALID_HANDLE_VALUE) handles[count++] = keyboard;
+  MsgWaitForMultipleObjectsEx(count, handles, milliseconds, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  if (timer) CancelWaitableTimer(timer);
 }
 
 // The window's keys arrive on the display thread; a poll has nothing to do.
