@@ -40,9 +40,12 @@ class WineSession(Session):
         inherited = " ".join(f"{name}='{os.environ[name]}'" for name in wineVariables if name in os.environ)
         return f"DISPLAY={self.display} {inherited}"
 
-    def launch(self, redirect=None, before="", arguments=(), environment=None, probeConsole=False):
+    def launch(self, redirect=None, before="", arguments=(), environment=None, probeConsole=False,
+               window=True):
         """Starts the game with wine in the pane; with probeConsole the helper
-        starts it and reads the console after it."""
+        starts it and reads the console after it. Without window, no window
+        is waited for."""
+        self.expectWindow = window
         if probeConsole:
             arguments = (self.consoleProbe, self.consoleResult, self.exe, *arguments)
         else:
@@ -59,6 +62,12 @@ class WineSession(Session):
                 except OSError:
                     pass
         super().close()
+
+    def _findWindow(self):
+        return super()._findWindow() if self.expectWindow else "none"
+
+    def windowExists(self):
+        return self.expectWindow and super().windowExists()
 
     def closeRequest(self):
         # Through the window manager, as its close button does.
@@ -200,6 +209,36 @@ def checkClose(session):
     expect(session.windowExists() and session.running(), "the close request closed the window")
 
 
+def paneShows(session, lines):
+    """A probe: the pane's text when it shows these lines {row: (column, text)}
+    of the 40 x 25 grid at its top-left."""
+    def probe():
+        text = session.paneText().split("\n")
+        for row, (column, want) in lines.items():
+            line = text[row - 1] if row - 1 < len(text) else ""
+            if line[column - 1:column - 1 + len(want)] != want:
+                return None
+        return text
+    return probe
+
+
+def checkConsolePlay(session):
+    """With no display for a window the game plays in the console: the title,
+    a key, the menu; Esc ends it with status 0."""
+    session.launch(window=False, environment=session.gameEnvironment().replace(f"DISPLAY={session.display}",
+                                                                                "-u DISPLAY"))
+    try:
+        waitFor("the title in the console", paneShows(session, {12: (4, acceptance.titleText),
+                                                                14: (10, acceptance.prompt)}), timeout=30)
+        session.tmux("send-keys", "-t", "player", "x")
+        waitFor("the menu in the console", paneShows(session, {row: (column, text) for row, (column, text, _)
+                                                               in menuLines.items()}))
+    except CheckFailed as failure:
+        raise CheckFailed(f"{failure}; the pane shows:\n{session.paneText()}") from None
+    session.tmux("send-keys", "-t", "player", "Escape")
+    expect(session.waitForExit() == 0, f"exit status {session.exitStatus()}")
+
+
 checks = {
     "window": checkWindow,
     "menu": checkMenu,
@@ -211,6 +250,7 @@ checks = {
     "quit-menu": checkQuitMenu,
     "quit-run": checkQuitRun,
     "quit-redirected": checkQuitRedirected,
+    "console-play": checkConsolePlay,
 }
 
 

@@ -1,8 +1,8 @@
-// The Windows platform's console: the console writer, and for the game
-// without a window a screen buffer of its own (written with the terminal's
-// escape sequences, which the console understands from Windows 10 on), its
-// keys read as key events through the window's key table, and the console
-// given back on every way out, Ctrl+C and closing the console included.
+// The Windows platform's console: the console writer and the quit's
+// operations, and for the game without a window a screen buffer of its own
+// (the grid's bytes put with the console's own calls), its keys read as key
+// events through the window's key table, and the console given back on
+// every way out, Ctrl+C and closing the console included.
 #include <windows.h>
 
 #include <algorithm>
@@ -12,12 +12,8 @@
 #include "screen/platform/windows/console.h"
 
 #include "screen/platform.h"
+#include "screen/platform/windows/console_screen.h"
 #include "screen/platform/windows/keys.h"
-
-// mingw-w64 10's headers may lack it.
-#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
-#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
-#endif
 
 namespace {
 
@@ -25,12 +21,13 @@ struct Found {
   HANDLE input = INVALID_HANDLE_VALUE;
   HANDLE output = INVALID_HANDLE_VALUE;
   DWORD inputMode = 0;
-  UINT outputCodePage = 0;
 };
 Found found;
 
 // Ours while the screen is taken.
 HANDLE screenBuffer = INVALID_HANDLE_VALUE;
+ConsoleScreenWriter screenWriter;
+ConsoleWrites screenWrites;
 bool handlerInstalled = false;
 bool exitHookRegistered = false;
 
@@ -41,10 +38,7 @@ std::atomic<bool> repaintWanted{false};
 
 void giveBack() {
   if (keyboardTaken.exchange(false)) SetConsoleMode(found.input, found.inputMode);
-  if (screenTaken.exchange(false)) {
-    SetConsoleActiveScreenBuffer(found.output);
-    if (found.outputCodePage) SetConsoleOutputCP(found.outputCodePage);
-  }
+  if (screenTaken.exchange(false)) SetConsoleActiveScreenBuffer(found.output);
 }
 
 // Ctrl+C, Ctrl+Break, the console closing, logging off: the console goes
@@ -59,11 +53,10 @@ HANDLE makeScreen() {
                                             nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
   if (buffer == INVALID_HANDLE_VALUE) return buffer;
   CONSOLE_CURSOR_INFO cursor{1, FALSE};
-  if (!SetConsoleMode(buffer, ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
-    CloseHandle(buffer);
-    return INVALID_HANDLE_VALUE;
-  }
   SetConsoleCursorInfo(buffer, &cursor);
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  screenWriter = ConsoleScreenWriter{};
+  if (GetConsoleScreenBufferInfo(buffer, &info)) screenWriter.defaultAttribute = screenWriter.attribute = info.wAttributes;
   return buffer;
 }
 
@@ -102,11 +95,7 @@ TerminalAccess platformTakeTerminal() {
   if (keyboard && SetConsoleMode(found.input, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT)) keyboardTaken = true;
   if (screen) {
     screenBuffer = makeScreen();
-    found.outputCodePage = GetConsoleOutputCP();
-    if (screenBuffer != INVALID_HANDLE_VALUE && SetConsoleActiveScreenBuffer(screenBuffer)) {
-      SetConsoleOutputCP(CP_UTF8);
-      screenTaken = true;
-    }
+    if (screenBuffer != INVALID_HANDLE_VALUE && SetConsoleActiveScreenBuffer(screenBuffer)) screenTaken = true;
   }
   repaintWanted = true;
   return {keyboardTaken, screenTaken};
@@ -144,8 +133,23 @@ std::size_t platformReadTerminal(char*, std::size_t) {
 
 void platformWriteTerminal(std::string_view bytes) {
   if (!screenTaken) return;
-  DWORD written = 0;
-  WriteFile(screenBuffer, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  screenWrites.cleared = false;
+  screenWrites.runs.clear();
+  writeTerminalBytes(screenWriter, bytes, screenWrites);
+  DWORD done = 0;
+  if (screenWrites.cleared) {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(screenBuffer, &info)) {
+      DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+      FillConsoleOutputCharacterW(screenBuffer, L' ', cells, COORD{0, 0}, &done);
+      FillConsoleOutputAttribute(screenBuffer, screenWrites.clearAttribute, cells, COORD{0, 0}, &done);
+    }
+  }
+  for (const ConsoleRun& run : screenWrites.runs) {
+    auto length = static_cast<DWORD>(run.text.size());
+    WriteConsoleOutputCharacterW(screenBuffer, run.text.data(), length, COORD{run.x, run.y}, &done);
+    FillConsoleOutputAttribute(screenBuffer, run.attribute, length, COORD{run.x, run.y}, &done);
+  }
 }
 
 namespace {
@@ -156,11 +160,7 @@ HANDLE consoleOutput() {
     for (DWORD which : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
       HANDLE handle = GetStdHandle(which);
       DWORD mode = 0;
-      if (GetConsoleMode(handle, &mode)) {
-        // The text may carry the terminal's sequences too, as on Unix.
-        SetConsoleMode(handle, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-        return handle;
-      }
+      if (GetConsoleMode(handle, &mode)) return handle;
     }
     return INVALID_HANDLE_VALUE;
   }();
