@@ -18,8 +18,9 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import acceptance  # noqa: E402
-from acceptance import (briefingLines, expectFullScreen, goldenPicture, menuLines, refusalLines,  # noqa: E402
-                        titleKeepsRunning, toMenu, toRun, waitForScreen, waitForTitle, waitOrDump)
+from acceptance import (briefingLines, expectFullScreen, expectOneLine, expectScaledMenu, goldenPicture,  # noqa: E402
+                        menuLines, refusalLines, titleColorStart, titleKeepsRunning, toMenu, toRun, waitForScreen,
+                        waitForTitle, waitOrDump)
 from harness import CheckFailed, Glyphs, Session, expect, programTitle, waitFor  # noqa: E402
 
 wineVariables = ("WINEPREFIX", "WINEARCH", "WINEDEBUG", "WINEDLLOVERRIDES", "WINESERVER")
@@ -35,6 +36,18 @@ class WineSession(Session):
         super().__init__("wine", None, glyphs, artifacts, displays, windowManager=True)
         self.exe, self.consoleProbe = program, consoleProbe
         self.consoleResult = os.path.join(self.work, "console.txt")
+
+    def _startOpenbox(self):
+        # No key bindings of openbox's own (its defaults close a window on
+        # Alt+F4): the keys are the game's, as on Windows.
+        config = os.path.join(self.work, "openbox.xml")
+        with open(config, "w") as f:
+            f.write('<?xml version="1.0"?>\n<openbox_config xmlns="http://openbox.org/3.4/rc">'
+                    '<keyboard></keyboard></openbox_config>\n')
+        self.openbox = subprocess.Popen(["openbox", "--config-file", config], env=self.env, stdout=self.log,
+                                        stderr=self.log, start_new_session=True)
+        waitFor("openbox to manage the screen",
+                lambda: "window id" in self.x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False))
 
     def gameEnvironment(self):
         inherited = " ".join(f"{name}='{os.environ[name]}'" for name in wineVariables if name in os.environ)
@@ -144,6 +157,32 @@ def checkFullScreen(session):
     expect(session.running(), "the program ended")
 
 
+def checkScale(session):
+    """--scale 3: 960 x 600, each pixel a 3 x 3 block; full screen (the same
+    factor on 1024 x 768) and back."""
+    expectScaledMenu(session, 3, ["--scale", "3"], fullScreen=True)
+
+
+def checkScaleFits(session):
+    """--scale 16 gives the largest scale whose window and frame fit the
+    screen, with one line on standard error saying so."""
+    output = os.path.join(session.work, "output")
+    session.launch(redirect=output, arguments=["--scale", "16"])
+    session.focus()
+
+    def titleShown():
+        shot = session.shot()
+        return (shot.width, shot.height) == (960, 600) and titleColorStart(session, shot.reduced(3)[0]) is not None
+    waitOrDump(session, "the title screen at scale 3", titleShown, timeout=30,
+               explain=lambda shot: f"geometry {session.geometry()}")
+    session.key("Escape")
+    session.key("Escape")
+    expect(session.waitForExit() == 0, f"exit status {session.exitStatus()}")
+    width, height = session.screenSize
+    expectOneLine(output, f"{programTitle}: a window at --scale 16 would not fit the screen "
+                          f"({width} x {height} usable); scale 3 is used\n")
+
+
 def expectConsoleLeft(session, before):
     """The console after the game: 80 x 25 and no lines beyond, blank in the
     attribute it had when cleared, the cursor top-left, colour 7 on the
@@ -209,30 +248,33 @@ def checkClose(session):
     expect(session.windowExists() and session.running(), "the close request closed the window")
 
 
-def paneShows(session, lines):
+def paneShows(session, lines, offset):
     """A probe: the pane's text when it shows these lines {row: (column, text)}
-    of the 40 x 25 grid at its top-left."""
+    of the 40 x 25 grid, placed offset (rows, columns) from its top-left."""
     def probe():
         text = session.paneText().split("\n")
         for row, (column, want) in lines.items():
-            line = text[row - 1] if row - 1 < len(text) else ""
-            if line[column - 1:column - 1 + len(want)] != want:
+            at = row - 1 + offset[0]
+            line = text[at] if at < len(text) else ""
+            if line[column - 1 + offset[1]:column - 1 + offset[1] + len(want)] != want:
                 return None
         return text
     return probe
 
 
 def checkConsolePlay(session):
-    """With no display for a window the game plays in the console: the title,
-    a key, the menu; Esc ends it with status 0."""
+    """With no display for a window the game plays in the console, its grid
+    centred on the 100 x 40 pane: the title, a key, the menu; Esc ends it
+    with status 0."""
     session.launch(window=False, environment=session.gameEnvironment().replace(f"DISPLAY={session.display}",
                                                                                 "-u DISPLAY"))
+    offset = ((40 - 25) // 2, (100 - 40) // 2)
     try:
         waitFor("the title in the console", paneShows(session, {12: (4, acceptance.titleText),
-                                                                14: (10, acceptance.prompt)}), timeout=30)
+                                                                14: (10, acceptance.prompt)}, offset), timeout=30)
         session.tmux("send-keys", "-t", "player", "x")
         waitFor("the menu in the console", paneShows(session, {row: (column, text) for row, (column, text, _)
-                                                               in menuLines.items()}))
+                                                               in menuLines.items()}, offset))
     except CheckFailed as failure:
         raise CheckFailed(f"{failure}; the pane shows:\n{session.paneText()}") from None
     session.tmux("send-keys", "-t", "player", "Escape")
@@ -245,6 +287,9 @@ checks = {
     "keys": acceptance.checkModifiersAndKeypad,
     "typed-ahead": acceptance.checkTypedAhead,
     "full-screen": checkFullScreen,
+    "scale": checkScale,
+    "scale-fits": checkScaleFits,
+    "aspect": acceptance.checkAspect,
     "start-full-screen": acceptance.checkStartFullScreen,
     "close": checkClose,
     "quit-menu": checkQuitMenu,

@@ -111,6 +111,14 @@ void platformGiveBackTerminal() {
   handlerInstalled = false;
 }
 
+TerminalSize platformTerminalSize() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  HANDLE shown = screenTaken ? screenBuffer : found.output;
+  if (!GetConsoleScreenBufferInfo(shown, &info)) return {};
+  // The console's window onto its buffer; its font's pixels are not told.
+  return {info.srWindow.Right - info.srWindow.Left + 1, info.srWindow.Bottom - info.srWindow.Top + 1, 0, 0};
+}
+
 HANDLE terminalKeyboard() { return keyboardTaken ? found.input : INVALID_HANDLE_VALUE; }
 
 bool platformTerminalNeedsRepaint() { return repaintWanted.exchange(false); }

@@ -1,10 +1,13 @@
 // The picture into the window: the 8-bit rows through a 256-entry colour
-// table (a DIB), each pixel a whole-number square, centred on black.
+// table (a DIB), at a whole-number scale with square pixels or 4:3 ones,
+// centred on black.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstring>
 
+#include "screen/options.h"
+#include "screen/picture_layout.h"
 #include "screen/platform.h"
 #include "screen/platform/windows/window.h"
 
@@ -24,20 +27,14 @@ struct Picture {
 
 Picture picture;
 
-// Where the picture sits in the client area: the largest whole factor that
-// fits (at least 1), centred.
-struct Placement {
-  int scale, left, top;
-};
-
+// Where the picture sits in the client area; false while minimised.
 bool clientPlacement(Placement& at) {
   RECT client;
   if (!GetClientRect(win32Window.handle, &client)) return false;
   int width = client.right - client.left, height = client.bottom - client.top;
-  // Minimised: nothing to paint.
-  if (width < screenWidth || height < screenHeight) return false;
-  int scale = std::min(width / screenWidth, height / screenHeight);
-  at = {scale, (width - screenWidth * scale) / 2, (height - screenHeight * scale) / 2};
+  PictureSize smallest = scaledPictureSize(1, layerOptions.aspect);
+  if (width < smallest.width || height < smallest.height) return false;
+  at = placePicture(width, height, layerOptions.aspect);
   return true;
 }
 
@@ -48,8 +45,9 @@ void takeColors(const Palette& palette) {
   }
 }
 
-// Rows first..first+count-1 of the picture, scaled, as one DIB of that many rows.
-void paintRows(const Placement& at, int first, int count) {
+// Rows first..first+count-1 of the picture as one DIB of that many rows,
+// stretched to the screen rows they take.
+void paintBand(const Placement& at, int first, int count) {
   BITMAPINFOHEADER& header = picture.info.header;
   header.biSize = sizeof header;
   header.biWidth = screenWidth;
@@ -58,16 +56,26 @@ void paintRows(const Placement& at, int first, int count) {
   header.biBitCount = 8;
   header.biCompression = BI_RGB;
   header.biClrUsed = 256;
-  StretchDIBits(win32Window.dc, at.left, at.top + first * at.scale, screenWidth * at.scale, count * at.scale, 0, 0,
-                screenWidth, count, &picture.frame[static_cast<std::size_t>(first) * screenWidth],
+  int top = firstScreenRow(first, at.scale, at.aspect);
+  int bottom = firstScreenRow(first + count, at.scale, at.aspect);
+  StretchDIBits(win32Window.dc, at.left, at.top + top, screenWidth * at.scale, bottom - top, 0, 0, screenWidth,
+                count, &picture.frame[static_cast<std::size_t>(first) * screenWidth],
                 reinterpret_cast<const BITMAPINFO*>(&picture.info), DIB_RGB_COLORS, SRCCOPY);
+}
+
+// With square pixels a band of rows goes in one piece; at 4:3 each row by
+// itself, so that it takes exactly its rows of the pattern.
+void paintRows(const Placement& at, int first, int count) {
+  if (at.aspect == PixelAspect::square) return paintBand(at, first, count);
+  for (int y = first; y < first + count; ++y) paintBand(at, y, 1);
 }
 
 void paintBorders(const Placement& at) {
   RECT client;
   GetClientRect(win32Window.handle, &client);
   HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-  int right = at.left + screenWidth * at.scale, bottom = at.top + screenHeight * at.scale;
+  PictureSize size = scaledPictureSize(at.scale, at.aspect);
+  int right = at.left + size.width, bottom = at.top + size.height;
   RECT bands[] = {{0, 0, client.right, at.top},
                   {0, bottom, client.right, client.bottom},
                   {0, at.top, at.left, bottom},

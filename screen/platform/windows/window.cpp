@@ -3,10 +3,13 @@
 #include "screen/platform/windows/window.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "screen/key_codes.h"
+#include "screen/layer.h"
 #include "screen/options.h"
+#include "screen/picture_layout.h"
 #include "screen/platform.h"
 #include "screen/platform/windows/keys.h"
 #include "screen/platform/windows/text.h"
@@ -65,9 +68,9 @@ UINT windowDpi() {
 // The desktop's whole-number scale: the monitor's DPI over 96, rounded.
 int desktopScale(UINT dpi) { return std::clamp(static_cast<int>((dpi + 48) / 96), 1, largestScale); }
 
-// The outer size of a window whose client area is the picture at the scale.
-SIZE windowedSize(UINT dpi) {
-  RECT rect{0, 0, screenWidth * win32Window.scale, screenHeight * win32Window.scale};
+// The outer size of a window whose client area is width x height.
+SIZE outerSize(int width, int height, UINT dpi) {
+  RECT rect{0, 0, width, height};
   if (newer.adjustWindowRectExForDpi) {
     newer.adjustWindowRectExForDpi(&rect, windowedStyle, FALSE, 0, dpi);
   } else {
@@ -76,11 +79,34 @@ SIZE windowedSize(UINT dpi) {
   return {rect.right - rect.left, rect.bottom - rect.top};
 }
 
+// The outer size of a window whose client area is the picture at the scale.
+SIZE windowedSize(UINT dpi) {
+  PictureSize picture = scaledPictureSize(win32Window.scale, layerOptions.aspect);
+  return outerSize(picture.width, picture.height, dpi);
+}
+
 MONITORINFO monitorOf(HWND handle) {
   MONITORINFO info{};
   info.cbSize = sizeof info;
   GetMonitorInfoW(MonitorFromWindow(handle, MONITOR_DEFAULTTONEAREST), &info);
   return info;
+}
+
+// The scale asked for (--scale, else the monitor's), lowered where the
+// window and its frame would not fit the monitor's work area; one line on
+// standard error says so.
+int fittingScale(UINT dpi) {
+  int wanted = layerOptions.scale ? layerOptions.scale : desktopScale(dpi);
+  RECT work = monitorOf(win32Window.handle).rcWork;
+  int usableWidth = work.right - work.left, usableHeight = work.bottom - work.top;
+  SIZE frame = outerSize(0, 0, dpi);
+  int scale = largestScaleWithin(wanted, usableWidth - frame.cx, usableHeight - frame.cy, layerOptions.aspect);
+  if (scale < wanted) {
+    std::fprintf(stderr, "%s: a window at %s%d would not fit the screen (%d x %d usable); scale %d is used\n",
+                 programTitle().c_str(), layerOptions.scale ? "--scale " : "the desktop's scale ", wanted,
+                 usableWidth, usableHeight, scale);
+  }
+  return scale;
 }
 
 // Sizes the window for the scale, centred on its monitor's work area.
@@ -173,7 +199,7 @@ LRESULT CALLBACK windowProcedure(HWND handle, UINT message, WPARAM wParam, LPARA
       win32Window.repaintAll = true;
       return 0;
     case WM_DPICHANGED:
-      if (!layerOptions.scale) win32Window.scale = desktopScale(HIWORD(wParam));
+      if (!layerOptions.scale) win32Window.scale = fittingScale(HIWORD(wParam));
       if (!win32Window.fullScreen) {
         const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
         SIZE size = windowedSize(HIWORD(wParam));
@@ -182,6 +208,13 @@ LRESULT CALLBACK windowProcedure(HWND handle, UINT message, WPARAM wParam, LPARA
       }
       win32Window.repaintAll = true;
       return 0;
+    case WM_SETCURSOR:
+      // No pointer over the full-screen picture; the normal arrow over the window.
+      if (win32Window.fullScreen && LOWORD(lParam) == HTCLIENT) {
+        SetCursor(nullptr);
+        return TRUE;
+      }
+      break;
     case WM_ERASEBKGND:
       // Painting covers it all, the borders black.
       return 1;
@@ -275,7 +308,7 @@ bool platformOpenWindow(std::string_view title) {
   win32Window.dc = GetDC(win32Window.handle);
   SetStretchBltMode(win32Window.dc, COLORONCOLOR);
   UINT dpi = windowDpi();
-  win32Window.scale = layerOptions.scale ? layerOptions.scale : desktopScale(dpi);
+  win32Window.scale = fittingScale(dpi);
   placeWindowed(dpi);
   startFibers();
   ShowWindow(win32Window.handle, SW_SHOWNORMAL);
