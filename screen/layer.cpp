@@ -1,6 +1,8 @@
 #include "screen/layer.h"
 
-#if __has_include(<unistd.h>)
+// Windows' window and console take no descriptor: mingw's unistd.h has no fcntl.
+#if __has_include(<unistd.h>) && !defined(_WIN32)
+#define PIGMENT_STANDARD_DESCRIPTORS 1
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -20,7 +22,7 @@ std::string title;
 // opened (the display's connection), and what is meant for it into that:
 // each one closed is opened on /dev/null first.
 void openClosedStandardDescriptors() {
-#if __has_include(<unistd.h>)
+#if defined(PIGMENT_STANDARD_DESCRIPTORS)
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     // The lowest free descriptor, so this one: those below it are open.

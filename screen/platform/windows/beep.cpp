@@ -1,12 +1,19 @@
 // BEL: Beep sounds 1000 Hz for 250 ms and blocks meanwhile, so it runs on a
 // thread of its own. BELs that come while one sounds give one more beep.
+#include "screen/platform/windows/beep.h"
+
 #include <windows.h>
+
+#include <atomic>
 
 #include "screen/platform.h"
 
 namespace {
 
 HANDLE beepWanted = nullptr;
+std::atomic<bool> started{false};
+// Whether this window's BELs have tried to start it.
+std::atomic<bool> tried{false};
 
 DWORD WINAPI beeper(void*) {
   for (;;) {
@@ -17,7 +24,7 @@ DWORD WINAPI beeper(void*) {
 
 // A beeper that cannot start leaves the game without sound.
 bool startBeeper() {
-  beepWanted = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (!beepWanted) beepWanted = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   if (!beepWanted) return false;
   HANDLE thread = CreateThread(nullptr, 64 * 1024, beeper, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
   if (!thread) return false;
@@ -27,7 +34,10 @@ bool startBeeper() {
 
 }  // namespace
 
+void letBeeperTryAgain() { tried = false; }
+
+// Called under the display lock, from the game's thread only.
 void platformBeep() {
-  static const bool started = startBeeper();
+  if (!started && !tried.exchange(true)) started = startBeeper();
   if (started) SetEvent(beepWanted);
 }

@@ -11,6 +11,7 @@
 #include "screen/options.h"
 #include "screen/picture_layout.h"
 #include "screen/platform.h"
+#include "screen/platform/windows/beep.h"
 #include "screen/platform/windows/keys.h"
 #include "screen/platform/windows/text.h"
 
@@ -316,6 +317,7 @@ bool platformOpenWindow(std::string_view title) {
   SetFocus(win32Window.handle);
   // The screen saver and the display's power-off stay away while the window exists.
   SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED);
+  letBeeperTryAgain();
   if (layerOptions.fullScreen) switchFullScreen();
   return true;
 }
