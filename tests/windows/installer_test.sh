@@ -34,7 +34,8 @@ menu="$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$folder"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\pigment-separation'
 
 wine "$installer" /S || fail "the installer ended with status $?"
-for file in "$installed/pigment-separation.exe" "$installed/Uninstall.exe" "$menu/$folder.lnk" "$menu/Uninstall.lnk"; do
+for file in "$installed/pigment-separation.exe" "$installed/LICENSE.txt" "$installed/Uninstall.exe" "$menu/$folder.lnk" \
+  "$menu/Uninstall.lnk"; do
   [ -f "$file" ] || fail "not installed: ${file#"$prefix/"}"
 done
 entry=$(wine reg query "$key" 2>/dev/null | tr -d '\r' || true)
