@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "screen/options.h"
+#include "screen/platform.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ void startUpLayer(int argc, char** argv) {
   CommandLine line = parseCommandLine(argc, argv);
   switch (line.action) {
     case CommandLine::Action::help:
-      std::fputs(usageText(title).c_str(), stdout);
+      std::fputs(usageText(title, platformDefaultScaleHelp).c_str(), stdout);
       std::exit(0);
     case CommandLine::Action::version:
       std::fputs(versionText().c_str(), stdout);

@@ -78,7 +78,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
   return line;
 }
 
-std::string usageText(std::string_view program) {
+std::string usageText(std::string_view program, std::string_view defaultScale) {
   std::string text = "Usage: ";
   text += program;
   text += R"( [--scale N] [--aspect 4:3] [--full-screen] [--power-save]
@@ -90,8 +90,9 @@ chromatography in a 320 x 200, 256-colour window, played with the keyboard.
 
 Options:
   --scale N      show every pixel as N x N (1 to 16); by default the
-                 desktop's scale (Wayland's output scale; on X11 GDK_SCALE,
-                 else Xft.dpi / 96); a window that would not fit the
+)";
+  text += defaultScale;
+  text += R"(; a window that would not fit the
                  screen gets the largest scale that does
   --aspect 4:3   show every pixel 1.2 times as tall as it is wide, as on the
                  4:3 screens such 320 x 200 pictures were made for: a window

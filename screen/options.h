@@ -36,5 +36,7 @@ struct CommandLine {
 CommandLine parseCommandLine(int argc, char** argv);
 
 // The text of --help and of --version, each ending in a new line.
-std::string usageText(std::string_view program);
+// defaultScale: where the scale comes from without --scale, the lines after
+// "by default the" (the platform's platformDefaultScaleHelp).
+std::string usageText(std::string_view program, std::string_view defaultScale);
 std::string versionText();

@@ -18,6 +18,10 @@ void pushKey(int entry);
 // headless platform runs none, so tests stay deterministic.
 extern const bool platformRunsDisplayThread;
 
+// Where the window's scale comes from when --scale is not given, for --help:
+// the lines that follow "by default the", indented as --help's are.
+extern const char platformDefaultScaleHelp[];
+
 // Opens the 320 x 200 window: a desktop window first, else full screen.
 // False when neither can be had. Called on the display thread.
 bool platformOpenWindow(std::string_view title);

@@ -12,6 +12,7 @@ wineserver kept warm there: scripts/test sets both up."""
 
 import argparse
 import os
+import re
 import subprocess
 import sys
 import time
@@ -35,6 +36,7 @@ class WineSession(Session):
     def __init__(self, program, consoleProbe, glyphs, artifacts, displays):
         super().__init__("wine", None, glyphs, artifacts, displays, windowManager=True)
         self.exe, self.consoleProbe = program, consoleProbe
+        self.expectWindow = True
         self.consoleResult = os.path.join(self.work, "console.txt")
 
     def _startOpenbox(self):
@@ -281,7 +283,30 @@ def checkConsolePlay(session):
     expect(session.waitForExit() == 0, f"exit status {session.exitStatus()}")
 
 
+def checkCommandLine(session):
+    """--version, --help and a wrong command line as on Linux, with the
+    program's name as Windows gives it (drive, folders and .exe cut off), and
+    --help naming the monitor's scale."""
+    def run(*arguments):
+        result = subprocess.run(["wine", session.exe, *arguments], capture_output=True, text=True, timeout=60,
+                                env=dict(session.env))
+        return result.returncode, result.stdout.replace("\r\n", "\n"), \
+            "".join(line for line in result.stderr.replace("\r\n", "\n").splitlines(keepends=True)
+                    if "wine32" not in line and "multiarch" not in line and "i386" not in line)
+    status, out, err = run("--version")
+    expect(status == 0 and re.fullmatch(f"{programTitle} [0-9]+\\.[0-9]+\\.[0-9]+\n", out) and not err,
+           f"--version: {status}, {out!r}, {err!r}")
+    status, out, err = run("--help")
+    expect(status == 0 and out.startswith(f"Usage: {programTitle} [--scale N]") and not err,
+           f"--help: {status}, {out[:80]!r}, {err!r}")
+    expect("monitor's scale (its DPI / 96" in out and "Xft.dpi" not in out, f"--help on the scale: {out!r}")
+    status, out, err = run("--scale", "99")
+    expect((status, out, err) == (2, "", f"{programTitle}: --scale needs a number from 1 to 16, not '99' "
+                                         "(see --help)\n"), f"--scale 99: {status}, {out!r}, {err!r}")
+
+
 checks = {
+    "command-line": checkCommandLine,
     "window": checkWindow,
     "menu": checkMenu,
     "keys": acceptance.checkModifiersAndKeypad,

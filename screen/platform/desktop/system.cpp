@@ -7,6 +7,9 @@
 #include "screen/platform.h"
 
 const bool platformRunsDisplayThread = true;
+const char platformDefaultScaleHelp[] =
+    "                 desktop's scale (Wayland's output scale; on X11 GDK_SCALE,\n"
+    "                 else Xft.dpi / 96)";
 
 double platformClockSeconds() {
   timespec ts;

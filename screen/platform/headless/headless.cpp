@@ -8,6 +8,7 @@ HeadlessPlatform headless;
 void resetHeadless() { headless = HeadlessPlatform{}; }
 
 const bool platformRunsDisplayThread = false;
+const char platformDefaultScaleHelp[] = "                 desktop's scale";
 
 bool platformOpenWindow(std::string_view) { return headless.windowAvailable; }
 std::string_view platformWindowFailure() { return headless.windowFailure; }

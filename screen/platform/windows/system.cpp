@@ -14,6 +14,8 @@
 #endif
 
 const bool platformRunsDisplayThread = true;
+const char platformDefaultScaleHelp[] =
+    "                 monitor's scale (its DPI / 96, rounded: 150 % gives 2)";
 
 namespace {
 
