@@ -20,7 +20,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (CheckFailed, Glyphs, Session, Shot, WestonSession, defaultScreenSize, expect,  # noqa: E402
-                     programTitle, waitFor)
+                     programTitle, runCheck, waitFor)
 
 goldenDirectory = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden")
 
@@ -973,16 +973,7 @@ def main():
                        desktopScale=check.desktopScale, screenSize=check.screenSize)
         if check.westonShell:
             session.shell = check.westonShell
-        began = time.monotonic()
-        try:
-            session.start()
-            check.function(session)
-            print(f"PASS {name} ({time.monotonic() - began:.1f} s)", flush=True)
-        except CheckFailed as failure:
-            failed += 1
-            print(f"FAIL {name}: {failure}", flush=True)
-        finally:
-            session.close()
+        failed += not runCheck(name, session, check.function)
     return 1 if failed else 0
 
 

@@ -215,6 +215,22 @@ def waitFor(what, probe, timeout=20.0, interval=0.05):
         time.sleep(interval)
 
 
+def runCheck(name, session, check):
+    """Runs one check in a session of its own, which it starts and stops,
+    and prints PASS or FAIL with the reason; True when it passed."""
+    began = time.monotonic()
+    try:
+        session.start()
+        check(session)
+        print(f"PASS {name} ({time.monotonic() - began:.1f} s)", flush=True)
+        return True
+    except CheckFailed as failure:
+        print(f"FAIL {name}: {failure}", flush=True)
+        return False
+    finally:
+        session.close()
+
+
 def childrenOf(pid):
     try:
         with open(f"/proc/{pid}/task/{pid}/children") as f:

@@ -13,16 +13,16 @@ wineserver kept warm there: scripts/test sets both up."""
 import argparse
 import os
 import re
+import signal
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import acceptance  # noqa: E402
 from acceptance import (briefingLines, expectFullScreen, expectOneLine, expectScaledMenu, goldenPicture,  # noqa: E402
-                        menuLines, refusalLines, titleColorStart, titleKeepsRunning, toMenu, toRun, waitForScreen,
+                        menuLines, titleColorStart, titleKeepsRunning, toMenu, toRun, waitForScreen,
                         waitForTitle, waitOrDump)
-from harness import CheckFailed, Glyphs, Session, expect, programTitle, waitFor  # noqa: E402
+from harness import CheckFailed, Glyphs, Session, expect, programTitle, runCheck, waitFor  # noqa: E402
 
 wineVariables = ("WINEPREFIX", "WINEARCH", "WINEDEBUG", "WINEDLLOVERRIDES", "WINESERVER")
 
@@ -342,23 +342,14 @@ def main():
         parser.error("--program, --glyphs and --console-probe are needed to run checks")
     dump = subprocess.run(["wine", args.glyphs], capture_output=True, text=True, check=True, timeout=60).stdout
     glyphs = Glyphs(dump.replace("\r", ""))
-    signal_ = __import__("signal")
-    signal_.signal(signal_.SIGTERM, lambda *_: sys.exit(3))
+    # SIGTERM (ctest's timeout) unwinds like a failure, so the servers go too.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(3))
     failed = 0
     for name in args.check or checks:
         session = WineSession(os.path.abspath(args.program), os.path.abspath(args.consoleProbe), glyphs,
                               os.path.join(os.path.abspath(args.artifacts), name),
                               acceptance.displayRange(args.displays))
-        began = time.monotonic()
-        try:
-            session.start()
-            checks[name](session)
-            print(f"PASS {name} ({time.monotonic() - began:.1f} s)", flush=True)
-        except CheckFailed as failure:
-            failed += 1
-            print(f"FAIL {name}: {failure}", flush=True)
-        finally:
-            session.close()
+        failed += not runCheck(name, session, checks[name])
     return 1 if failed else 0
 
 
