@@ -119,21 +119,31 @@ void placeWindowed(UINT dpi) {
   SetWindowPos(win32Window.handle, nullptr, left, top, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// A borderless window over the whole monitor, and back to where it was.
+// Gives the window the style and the place; false, with the style as it
+// was, when Windows will not place it so.
+bool reshape(DWORD style, HWND after, const RECT& place, UINT flags) {
+  HWND handle = win32Window.handle;
+  LONG_PTR before = GetWindowLongPtrW(handle, GWL_STYLE);
+  SetWindowLongPtrW(handle, GWL_STYLE, style | WS_VISIBLE);
+  if (SetWindowPos(handle, after, place.left, place.top, place.right - place.left, place.bottom - place.top,
+                   flags | SWP_FRAMECHANGED | SWP_SHOWWINDOW)) {
+    return true;
+  }
+  SetWindowLongPtrW(handle, GWL_STYLE, before);
+  SetWindowPos(handle, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+  return false;
+}
+
+// A borderless window over the whole monitor, and back to where it was; the
+// form it had when the other cannot be set up.
 void switchFullScreen() {
   HWND handle = win32Window.handle;
   if (!win32Window.fullScreen) {
     if (!GetWindowRect(handle, &win32Window.windowedFrame)) return;
-    RECT monitor = monitorOf(handle).rcMonitor;
-    SetWindowLongPtrW(handle, GWL_STYLE, fullScreenStyle | WS_VISIBLE);
-    SetWindowPos(handle, HWND_TOP, monitor.left, monitor.top, monitor.right - monitor.left,
-                 monitor.bottom - monitor.top, SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+    if (!reshape(fullScreenStyle, HWND_TOP, monitorOf(handle).rcMonitor, 0)) return;
     win32Window.fullScreen = true;
   } else {
-    const RECT& frame = win32Window.windowedFrame;
-    SetWindowLongPtrW(handle, GWL_STYLE, windowedStyle | WS_VISIBLE);
-    SetWindowPos(handle, nullptr, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
-                 SWP_NOZORDER | SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+    if (!reshape(windowedStyle, nullptr, win32Window.windowedFrame, SWP_NOZORDER)) return;
     win32Window.fullScreen = false;
   }
   win32Window.repaintAll = true;
