@@ -40,6 +40,23 @@ TEST(WindowTitle, CutsDirectoryAndLastExtension) {
   for (const auto& [path, title] : cases) EXPECT_EQ(windowTitleFromPath(path), title) << path;
 }
 
+TEST(WindowTitle, CutsWindowsDirectoriesOnWindowsOnly) {
+#if defined(_WIN32)
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:\\Games\\pigment-separation.exe", "pigment-separation"},
+      {"C:pigment-separation.exe", "pigment-separation"},
+      {"Z:/work/build/windows/pigment-separation.exe", "pigment-separation"},
+      {"\\\\server\\share\\my.game.exe", "my.game"},
+  };
+#else
+  // A backslash is part of a Unix file's name.
+  const std::pair<const char*, const char*> cases[] = {
+      {"/opt/C:\\Games\\pigment-separation.exe", "C:\\Games\\pigment-separation"},
+  };
+#endif
+  for (const auto& [path, title] : cases) EXPECT_EQ(windowTitleFromPath(path), title) << path;
+}
+
 TEST(SixBitToEight, RoundsDown) {
   const std::pair<int, int> cases[] = {{0, 0},   {1, 4},    {4, 16},   {16, 64},  {19, 76},
                                        {21, 85}, {42, 170}, {56, 226}, {58, 234}, {63, 255}};
