@@ -104,7 +104,7 @@ int fittingScale(UINT dpi) {
   int scale = largestScaleWithin(wanted, usableWidth - frame.cx, usableHeight - frame.cy, layerOptions.aspect);
   if (scale < wanted) {
     std::fprintf(stderr, "%s: a window at %s%d would not fit the screen (%d x %d usable); scale %d is used\n",
-                 programTitle().c_str(), layerOptions.scale ? "--scale " : "the desktop's scale ", wanted,
+                 programTitle().c_str(), layerOptions.scale ? "--scale " : "the monitor's scale ", wanted,
                  usableWidth, usableHeight, scale);
   }
   return scale;
