@@ -165,6 +165,20 @@ def checkScale(session):
     expectScaledMenu(session, 3, ["--scale", "3"], fullScreen=True)
 
 
+def checkHighDensity(session):
+    """A monitor of 192 DPI (wine's LogPixels) gives 640 x 400, each pixel of
+    the picture a 2 x 2 block; full screen and back keep to that."""
+    key = r"HKCU\Control Panel\Desktop"
+
+    def reg(*arguments):
+        subprocess.run(["wine", "reg", *arguments], env=session.env, capture_output=True, timeout=60)
+    reg("add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", "192", "/f")
+    try:
+        expectScaledMenu(session, 2, fullScreen=True)
+    finally:
+        reg("delete", key, "/v", "LogPixels", "/f")
+
+
 def checkScaleFits(session):
     """--scale 16 gives the largest scale whose window and frame fit the
     screen, with one line on standard error saying so."""
@@ -313,6 +327,7 @@ checks = {
     "typed-ahead": acceptance.checkTypedAhead,
     "full-screen": checkFullScreen,
     "scale": checkScale,
+    "high-density": checkHighDensity,
     "scale-fits": checkScaleFits,
     "aspect": acceptance.checkAspect,
     "start-full-screen": acceptance.checkStartFullScreen,
