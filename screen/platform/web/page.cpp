@@ -56,6 +56,8 @@ EM_JS(void, pageBeep, (), { Module.pageBeep(); });
 // clang-format on
 
 const bool platformRunsDisplayThread = false;
+// The browser sizes the page; the canvas takes the largest whole factor in it.
+const char platformDefaultScaleHelp[] = "                 largest whole factor the page has room for";
 
 bool platformOpenWindow(std::string_view title) {
   std::string name(title);
@@ -110,6 +112,10 @@ void platformBeep() { pageBeep(); }
 
 // The page has no terminal: the quit's console calls write nowhere.
 void platformWriteConsole(std::string_view) {}
+void platformConsoleMoveTo(int, int) {}
+void platformConsoleResize(int, int) {}
+void platformConsoleClear() {}
+void platformConsoleSetColor(std::optional<int>, std::optional<int>) {}
 TerminalAccess platformTakeTerminal() { return {}; }
 void platformGiveBackTerminal() {}
 bool platformTerminalNeedsRepaint() { return false; }
