@@ -12,8 +12,11 @@
 #include "screen/screen_state.h"
 #include "screen/thread_start.h"
 
+const DisplayOutput windowOutput{platformOpenWindow, platformShowRows, platformPumpEvents, platformCloseWindow};
+
 namespace {
 
+const DisplayOutput* output = &windowOutput;
 std::thread displayThread;
 std::atomic<bool> stopDisplay{false};
 
@@ -55,12 +58,12 @@ void publish(ScreenState* screen) {
 }
 
 void displayThreadMain(std::promise<bool> opened, std::string title, ScreenState* screen) {
-  bool ok = platformOpenWindow(title);
+  bool ok = output->open(title);
   if (ok) publish(screen);
   opened.set_value(ok);
   if (!ok) return;
-  runEvery10Ms(stopDisplay, runDisplayCycle, platformPumpEvents);
-  platformCloseWindow();
+  runEvery10Ms(stopDisplay, runDisplayCycle, output->pumpEvents);
+  output->close();
 }
 
 // A hint to the cache, not a read: it may run without the lock. GCC drops a
@@ -123,9 +126,10 @@ void markRowsShowingNewColors(const Palette& before) {
 
 }  // namespace
 
-bool openDisplay(std::string_view title, ScreenState* screen) {
+bool openDisplay(std::string_view title, ScreenState* screen, const DisplayOutput& to) {
+  output = &to;
   if (!platformRunsDisplayThread) {
-    if (!platformOpenWindow(title)) return false;
+    if (!output->open(title)) return false;
     publish(screen);
     return true;
   }
@@ -147,7 +151,7 @@ void closeDisplay() {
     platformWakeDisplay();
     displayThread.join();
   } else {
-    platformCloseWindow();
+    output->close();
   }
   ahead = ReadAhead{};
 }
@@ -214,6 +218,6 @@ void runDisplayCycle() {
   }
   shown.blank = false;
   if (paletteChanged && !first) markRowsShowingNewColors(before);
-  platformShowRows(shown.frame, shown.palette, shown.rows);
-  platformPumpEvents();
+  output->showRows(shown.frame, shown.palette, shown.rows);
+  output->pumpEvents();
 }

@@ -5,19 +5,34 @@
 #include <atomic>
 #include <string_view>
 
+#include "screen/picture.h"
+
 struct ScreenState;
 
-// Opens the window and makes screen the graphics screen (graphicsScreen)
+// Where the display cycle shows the picture and finds input: the window,
+// through the platform, or a terminal that shows images. Called on the
+// display thread (inline, on a platform that runs none).
+struct DisplayOutput {
+  bool (*open)(std::string_view title);
+  // As platformShowRows.
+  void (*showRows)(const FrameBuffer& frame, const Palette& palette, const RowFlags& rows);
+  // Input handled; keys become pushKey calls.
+  void (*pumpEvents)();
+  void (*close)();
+};
+extern const DisplayOutput windowOutput;
+
+// Opens the output and makes screen the graphics screen (graphicsScreen)
 // right before the first refresh, so that the first picture goes out at
-// once; false, with screen left unpublished, when no window can be had.
-bool openDisplay(std::string_view title, ScreenState* screen);
-// Stops the refresh and closes the window.
+// once; false, with screen left unpublished, when it cannot be had.
+bool openDisplay(std::string_view title, ScreenState* screen, const DisplayOutput& output = windowOutput);
+// Stops the refresh and closes the output.
 void closeDisplay();
 
 // One refresh. Under the lock: the written rows whose bytes differ from what
 // the window shows are copied, and the flags cleared. Then those rows, and
 // any row showing a palette entry whose colour changed, are put, and the
-// window's events handled. When nothing had changed since the last one, the
+// output's input handled. When nothing had changed since the last one, the
 // game's next change wakes the display thread (display_wake.h).
 void runDisplayCycle();
 

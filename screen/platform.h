@@ -73,12 +73,23 @@ void platformConsoleSetColor(std::optional<int> foreground, std::optional<int> b
 // Sounds the 1000 Hz, 250 ms beep where there is an audio device.
 void platformBeep();
 
+// The colours a terminal's text can take, as its environment tells
+// (COLORTERM, TERM): the 16 console colours, 256, or any 24-bit colour.
+enum class TerminalColors { sixteen, indexed256, direct };
+// The images a terminal shows: unknown until it is asked; PIGMENT_TERMINAL_GRAPHICS
+// (sixel, kitty or none) tells without asking.
+enum class TerminalImages { unknown, none, sixel, kitty };
+
 // Which sides of the terminal the program runs in were taken.
 struct TerminalAccess {
   // Standard input: key by key, without echo, the signal keys kept.
   bool keyboard = false;
   // Standard output: a screen of its own, the cursor hidden.
   bool screen = false;
+  TerminalColors colors = TerminalColors::sixteen;
+  // Unknown only from a platform whose terminal can be asked, in bytes
+  // written and read; none from any other.
+  TerminalImages images = TerminalImages::none;
 };
 
 // Takes the terminal for text and keys when no window can be had; gives it

@@ -150,7 +150,7 @@ struct Written {
   Written() { update(); }
   std::string update() {
     std::string out;
-    appendTerminalUpdate(grid.cells, view, out);
+    appendTerminalUpdate(grid, view, out);
     terminal.feed(out);
     return out;
   }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "screen/layer.h"
@@ -31,6 +32,9 @@ TEST(ThreadStart, NoTerminalThreadEndsTheGameWithOneLineAfterGivingTheTerminalBa
       char name[] = "/usr/games/pigment-separation";
       char* argv[] = {name, nullptr};
       startUpLayer(1, argv);
+      // Told, not asked: nobody on the pty would answer.
+      setenv("PIGMENT_TERMINAL_GRAPHICS", "none", 1);
+      takeTerminal();
       NoNewThreads none;
       startTerminalText();
     }();

@@ -84,7 +84,7 @@ TEST(ConsoleScreen, ShowsWhatTheGridWritesInAnyPieces) {
         printOnGrid(grid, text);
       }
       std::string bytes;
-      appendTerminalUpdate(grid.cells, view, bytes);
+      appendTerminalUpdate(grid, view, bytes);
       std::size_t a = static_cast<std::size_t>(pick(0, static_cast<int>(bytes.size())));
       std::size_t b = static_cast<std::size_t>(pick(static_cast<int>(a), static_cast<int>(bytes.size())));
       write(writer, screen, bytes, {a, b});

@@ -34,6 +34,8 @@ void appendDecimal(std::string& out, long long n) {
   out.append(digits, result.ptr);
 }
 
+void appendColorParameter(std::string& out, int color, int base) { appendDecimal(out, sgrColor(color, base)); }
+
 void appendColors(std::string& out, std::optional<int> foreground, std::optional<int> background) {
   appendSgr(out, foreground ? std::optional<int>(sgrColor(*foreground, 30)) : std::nullopt,
             background ? std::optional<int>(sgrColor(*background, 40)) : std::nullopt);

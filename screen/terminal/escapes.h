@@ -11,6 +11,9 @@ void appendColors(std::string& out, std::optional<int> foreground, std::optional
 // The same for the plain console, whose default attribute, light grey (7) on
 // black (0), is the terminal's own default colours, whatever its theme.
 void appendConsoleColors(std::string& out, std::optional<int> foreground, std::optional<int> background);
+// The SGR parameter of a colour of that scheme: base 30 for a foreground,
+// 40 for a background.
+void appendColorParameter(std::string& out, int color, int base);
 // ESC [ row ; column H
 void appendCursorTo(std::string& out, int row, int column);
 // ESC [ 0 m ESC [ 2 J: every cell blank in the terminal's own colours.

@@ -34,21 +34,43 @@ struct GridSurface {
 // Codes whose glyph has no set pixel: their foreground does not show.
 bool isBlank(std::uint8_t code) { return code == ' ' || code == 0 || code == 255; }
 
-bool looksSame(const TerminalCell& a, const TerminalCell& b) {
-  if (a.background != b.background) return false;
-  if (isBlank(a.code) && isBlank(b.code)) return true;
-  return a.code == b.code && a.foreground == b.foreground;
+CellLook lookOf(const TerminalCell& cell, const TerminalGrid& grid) {
+  int background = terminalColorOf(cell.background, grid.palette, grid.colors);
+  if (isBlank(cell.code)) return {' ', -1, background};
+  return {cell.code, terminalColorOf(cell.foreground, grid.palette, grid.colors), background};
 }
 
-void appendColorsOf(const TerminalCell& cell, TerminalView& view, std::string& out) {
-  int foreground = cell.foreground & 15;
-  int background = cell.background & 15;
-  bool setForeground = foreground != view.foreground && !isBlank(cell.code);
-  bool setBackground = background != view.background;
-  appendColors(out, setForeground ? std::optional<int>(foreground) : std::nullopt,
-               setBackground ? std::optional<int>(background) : std::nullopt);
-  if (setForeground) view.foreground = foreground;
-  if (setBackground) view.background = background;
+// ESC [ ... m for a foreground (base 30) or background (base 40) colour.
+void appendColor(std::string& out, int color, int base, TerminalColors colors) {
+  if (colors == TerminalColors::sixteen) {
+    appendColorParameter(out, color, base);
+    return;
+  }
+  appendDecimal(out, base + 8);
+  if (colors == TerminalColors::indexed256) {
+    out += ";5;";
+    appendDecimal(out, color);
+    return;
+  }
+  out += ";2;";
+  appendDecimal(out, (color >> 16) & 255);
+  out += ';';
+  appendDecimal(out, (color >> 8) & 255);
+  out += ';';
+  appendDecimal(out, color & 255);
+}
+
+void appendColorsOf(const CellLook& look, TerminalColors colors, TerminalView& view, std::string& out) {
+  bool setForeground = look.foreground >= 0 && look.foreground != view.foreground;
+  bool setBackground = look.background != view.background;
+  if (!setForeground && !setBackground) return;
+  out += "\x1b[";
+  if (setForeground) appendColor(out, look.foreground, 30, colors);
+  if (setForeground && setBackground) out += ';';
+  if (setBackground) appendColor(out, look.background, 40, colors);
+  out += 'm';
+  if (setForeground) view.foreground = look.foreground;
+  if (setBackground) view.background = look.background;
 }
 
 void appendMove(int row, int column, TerminalView& view, std::string& out) {
@@ -83,16 +105,52 @@ void setGridColor(TerminalGrid& grid, int foreground, std::optional<int> backgro
   if (background) grid.text.backgroundColor = static_cast<std::uint8_t>(*background & 255);
 }
 
-void appendTerminalUpdate(const TerminalCells& cells, TerminalView& view, std::string& out) {
+Rgb colorOf256(int n) {
+  if (n >= 232) {
+    auto grey = static_cast<std::uint8_t>(8 + 10 * (n - 232));
+    return {grey, grey, grey};
+  }
+  constexpr std::uint8_t levels[6] = {0, 95, 135, 175, 215, 255};
+  n -= 16;
+  return {levels[n / 36], levels[n / 6 % 6], levels[n % 6]};
+}
+
+int nearestOf256(Rgb color) {
+  int best = 16;
+  long bestDistance = -1;
+  for (int n = 16; n < 256; ++n) {
+    Rgb candidate = colorOf256(n);
+    long dr = candidate.red - color.red, dg = candidate.green - color.green, db = candidate.blue - color.blue;
+    long distance = dr * dr + dg * dg + db * db;
+    if (bestDistance < 0 || distance < bestDistance) {
+      best = n;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+int terminalColorOf(int index, const Palette& palette, TerminalColors colors) {
+  const Rgb& color = palette[index & 255];
+  switch (colors) {
+    case TerminalColors::sixteen: return index & 15;
+    case TerminalColors::indexed256: return nearestOf256(color);
+    case TerminalColors::direct: return color.red << 16 | color.green << 8 | color.blue;
+  }
+  return index & 15;
+}
+
+void appendTerminalUpdate(const TerminalGrid& grid, TerminalView& view, std::string& out) {
   for (int row = 1; row <= textRows; ++row) {
     for (int column = 1; column <= textColumns; ++column) {
       std::size_t i = static_cast<std::size_t>((row - 1) * textColumns + (column - 1));
-      const TerminalCell& cell = cells[i];
-      if (view.cellsKnown && looksSame(view.cells[i], cell)) continue;
+      const TerminalCell& cell = grid.cells[i];
+      CellLook look = lookOf(cell, grid);
+      if (view.cellsKnown && view.cells[i] == look) continue;
       appendMove(row, column, view, out);
-      appendColorsOf(cell, view, out);
+      appendColorsOf(look, grid.colors, view, out);
       appendUtf8(out, isBlank(cell.code) ? U' ' : unicodeOfCodePage437(cell.code));
-      view.cells[i] = cell;
+      view.cells[i] = look;
       // Past the last column the terminal may or may not have wrapped.
       view.cursorColumn = column < textColumns ? column + 1 : 0;
     }

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "screen/palette.h"
+#include "screen/platform.h"
 #include "screen/text_grid.h"
 
 // One character cell: a code page 437 code and two colour indexes.
@@ -19,26 +21,49 @@ struct TerminalCell {
 };
 using TerminalCells = std::array<TerminalCell, textColumns * textRows>;
 
-// The cells and the text state: blank, 15 on 0, cursor top-left at first.
+// The cells and the text state: blank, 15 on 0, cursor top-left at first;
+// the palette the window would show them in, and the colours the terminal takes.
 struct TerminalGrid {
   TerminalCells cells{};
   TextGrid text;
+  Palette palette = defaultPalette();
+  TerminalColors colors = TerminalColors::sixteen;
+};
+
+// A cell as the terminal shows it: its character, blank or not, and its
+// colours as the terminal was told them (see terminalColorOf); a blank's
+// foreground is -1, as it shows nowhere.
+struct CellLook {
+  std::uint8_t code = 0;
+  int foreground = -1;
+  int background = -1;
+  bool operator==(const CellLook&) const = default;
 };
 
 // What the terminal shows as far as its writer knows; nothing at first.
 struct TerminalView {
-  TerminalCells cells{};
+  std::array<CellLook, textColumns * textRows> cells{};
   bool cellsKnown = false;
   // 0 while the terminal's cursor position is unknown.
   int cursorRow = 0;
   int cursorColumn = 0;
-  // The terminal's colours, as indexes 0..15; -1 while unknown.
+  // The terminal's colours as terminalColorOf gives them; -1 while unknown.
   int foreground = -1;
   int background = -1;
   // Terminal rows above the grid and columns left of it.
   int rowOffset = 0;
   int columnOffset = 0;
 };
+
+// A colour index as the terminal takes it: 0..15 in the console's scheme;
+// of the 256 colours the nearest to the palette's colour; with 24-bit colour
+// the palette's colour itself, 0xRRGGBB.
+int terminalColorOf(int index, const Palette& palette, TerminalColors colors);
+// The one of the 256 colours (16 to 255, whose colours terminals agree on)
+// nearest to color.
+int nearestOf256(Rgb color);
+// The colour a 256-colour terminal shows for n, 16 to 255.
+Rgb colorOf256(int n);
 
 // One print call's bytes, control characters included.
 void printOnGrid(TerminalGrid& grid, std::string_view bytes);
@@ -48,6 +73,6 @@ void locateOnGrid(TerminalGrid& grid, int row, int column);
 void clearGrid(TerminalGrid& grid);
 void setGridColor(TerminalGrid& grid, int foreground, std::optional<int> background);
 
-// Appends what brings the terminal from view to cells (only the cells that
-// look different, in the 16-colour scheme and UTF-8), and updates view.
-void appendTerminalUpdate(const TerminalCells& cells, TerminalView& view, std::string& out);
+// Appends what brings the terminal from view to the grid (only the cells
+// that look different, in the grid's colours and UTF-8), and updates view.
+void appendTerminalUpdate(const TerminalGrid& grid, TerminalView& view, std::string& out);

@@ -71,14 +71,16 @@ struct Parse {
 constexpr Parse incomplete{0, 0};
 
 // Parameters and final byte of ESC [ ... or ESC O ... from position start.
-Parse parseSequence(const std::uint8_t* p, int n, int start, bool ss3) {
+// A window report (CSI 4 ; height ; width t) goes to replies.
+Parse parseSequence(const std::uint8_t* p, int n, int start, bool ss3, TerminalReplies& replies) {
   int params[4] = {0, 0, 0, 0};
   int count = 1;
   for (int i = start; i < n; ++i) {
     std::uint8_t b = p[i];
     if (b >= '0' && b <= '9') {
       params[count - 1] = params[count - 1] * 10 + (b - '0');
-      if (params[count - 1] > 999) params[count - 1] = 999;
+      // Pixel sizes may be large; no key's number is.
+      if (params[count - 1] > 99999) params[count - 1] = 99999;
       continue;
     }
     if (b == ';' || b == ':') {
@@ -90,6 +92,10 @@ Parse parseSequence(const std::uint8_t* p, int n, int start, bool ss3) {
     if (b < 0x40 || b > 0x7E) return {i, 0};  // not a sequence after all: drop what came before
     // One parameter in SS3 (ESC O 5 P) or two in CSI (ESC [ 1 ; 5 A) is the modifier.
     int modifier = ss3 ? params[0] : params[1];
+    if (b == 't' && !ss3) {
+      readWindowReport(replies, params, count);
+      return {length, 0};
+    }
     if (b == '~' && !ss3) return {length, entryFor(keyOfTilde(params[0]), params[1])};
     if (b == 'Z' && !ss3) return {length, backTabKey};
     if (ss3 && count == 1 && params[0] == 0) {
@@ -107,7 +113,7 @@ Parse parseUtf8(const std::uint8_t* p, int n) {
   return {typed.length, code > 0 ? code : 0};
 }
 
-Parse parseKey(const std::uint8_t* p, int n) {
+Parse parseKey(const std::uint8_t* p, int n, TerminalReplies& replies) {
   std::uint8_t first = p[0];
   if (first >= 0x80) return parseUtf8(p, n);
   // Terminals send DEL for Backspace.
@@ -121,9 +127,9 @@ Parse parseKey(const std::uint8_t* p, int n) {
         if (n < 4) return incomplete;
         return {4, p[3] >= 'A' && p[3] <= 'E' ? entryFor(functionKey(p[3] - 'A' + 1), 1) : 0};
       }
-      return parseSequence(p, n, 2, false);
+      return parseSequence(p, n, 2, false, replies);
     case 'O':
-      return parseSequence(p, n, 2, true);
+      return parseSequence(p, n, 2, true, replies);
     case 27:
       return {1, escKey};  // Esc typed twice: the first one stands alone
     default:
@@ -139,7 +145,7 @@ void consume(KeyDecoder& decoder, int count) {
 // Takes every complete key off the front of the pending bytes.
 void drain(KeyDecoder& decoder, std::vector<int>& entries) {
   while (decoder.length > 0) {
-    Parse parse = parseKey(decoder.pending.data(), decoder.length);
+    Parse parse = parseKey(decoder.pending.data(), decoder.length, decoder.replies);
     if (parse.length == 0) {
       // Longer than any key: not one we know.
       if (decoder.length == static_cast<int>(decoder.pending.size())) {
@@ -154,11 +160,33 @@ void drain(KeyDecoder& decoder, std::vector<int>& entries) {
   }
 }
 
+// The start of a reply: CSI ? (no key sends it) or APC G. 1 when it is one,
+// 0 when it is not, -1 while the bytes cannot tell yet.
+int startsReply(const KeyDecoder& decoder) {
+  const auto& p = decoder.pending;
+  if (decoder.length < 2 || p[0] != 27 || (p[1] != '[' && p[1] != '_')) return 0;
+  if (decoder.length == 2) return p[1] == '_' ? -1 : 0;
+  if (decoder.length != 3) return 0;
+  return (p[1] == '[' && p[2] == '?') || (p[1] == '_' && p[2] == 'G') ? 1 : 0;
+}
+
+void beginReply(KeyDecoder& decoder, double now) {
+  decoder.reply = ReplyReader{};
+  decoder.reply.kind = decoder.pending[1] == '[' ? ReplyReader::Kind::privateCsi : ReplyReader::Kind::kittyApc;
+  decoder.reply.since = now;
+  decoder.length = 0;
+}
+
 }  // namespace
 
 void decodeTerminalKeys(KeyDecoder& decoder, std::string_view bytes, double now, std::vector<int>& entries) {
   for (char byte : bytes) {
     auto b = static_cast<std::uint8_t>(byte);
+    if (decoder.reply.kind != ReplyReader::Kind::none) {
+      decoder.reply.since = now;
+      if (readReplyByte(decoder.reply, decoder.replies, b)) decoder.reply = ReplyReader{};
+      continue;
+    }
     if (decoder.skipping) {
       if (b >= 0x20 && b <= 0x3F) continue;
       decoder.skipping = false;
@@ -166,10 +194,19 @@ void decodeTerminalKeys(KeyDecoder& decoder, std::string_view bytes, double now,
     }
     if (decoder.length == 0) decoder.since = now;
     decoder.pending[decoder.length++] = b;
+    int reply = startsReply(decoder);
+    if (reply > 0) beginReply(decoder, now);
+    if (reply != 0) continue;
     drain(decoder, entries);
   }
-  // A sequence being skipped is still unfinished: it times out from its first byte as well.
-  if ((decoder.length > 0 || decoder.skipping) && now - decoder.since >= escapeTimeout) {
+  if (decoder.reply.kind != ReplyReader::Kind::none && now - decoder.reply.since >= replyTimeout) {
+    decoder.reply = ReplyReader{};
+  }
+  if (decoder.replies.attributes) decoder.repliesDue = 0;
+  // A reply split on its way may still be completed: it waits. A sequence
+  // being skipped is still unfinished: it times out from its first byte as well.
+  double settled = decoder.repliesDue > decoder.since + escapeTimeout ? decoder.repliesDue : decoder.since + escapeTimeout;
+  if ((decoder.length > 0 || decoder.skipping) && now >= settled) {
     if (decoder.length == 1 && decoder.pending[0] == 27) entries.push_back(escKey);
     decoder.length = 0;
     decoder.skipping = false;

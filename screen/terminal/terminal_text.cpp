@@ -13,6 +13,7 @@
 #include "screen/terminal/grid.h"
 #include "screen/terminal/key_decoder.h"
 #include "screen/terminal/placement.h"
+#include "screen/terminal/terminal_query.h"
 #include "screen/text_surface.h"
 #include "screen/thread_start.h"
 
@@ -24,14 +25,18 @@ bool active = false;
 // Printed on or cleared since the last cycle.
 bool gridWritten = false;
 
-// The terminal cycle's own.
+// The terminal, taken once; its decoder belongs to the thread serving it.
 TerminalAccess terminal;
+bool taken = false;
+TerminalImages images = TerminalImages::none;
+KeyDecoder decoder;
+std::vector<int> typedKeys;
+
+// The terminal cycle's own.
 TerminalView view;
 // The size the terminal was last laid out for; none before the first cycle.
 TerminalSize laidOutFor{-1};
 GridPlacement placement;
-KeyDecoder decoder;
-std::vector<int> typedKeys;
 std::string output;
 
 std::thread terminalThread;
@@ -46,12 +51,7 @@ void decodeTyped() {
 }
 
 // Keys as they are typed, between cycles.
-void collectKeys() {
-  decodeTyped();
-  for (int entry : typedKeys) pushKey(entry);
-}
-
-void terminalThreadMain() { runEvery10Ms(stopTerminal, runTerminalCycle, collectKeys); }
+void terminalThreadMain() { runEvery10Ms(stopTerminal, runTerminalCycle, readTerminalKeys); }
 
 void print(std::string_view bytes) {
   printOnGrid(grid, bytes);
@@ -80,22 +80,35 @@ void appendScreenUpdate(TerminalSize size, std::string& out) {
     appendBlankScreen(out);
     if (!placement.fits) appendSizeNotice(size, out);
   }
-  if (placement.fits) appendTerminalUpdate(grid.cells, view, out);
+  if (placement.fits) appendTerminalUpdate(grid, view, out);
 }
 
 }  // namespace
 
 const TextSurface terminalGridSurface{print, locate, clear, setColor};
 
-bool startTerminalText() {
+TerminalFound takeTerminal() {
+  if (!taken) {
+    terminal = platformTakeTerminal();
+    taken = true;
+    decoder = KeyDecoder{};
+    images = terminal.images;
+    if (images == TerminalImages::unknown) {
+      // Replies can be read only from a terminal on both sides.
+      images = terminal.screen && terminal.keyboard ? askTerminalImages(decoder) : TerminalImages::none;
+    }
+  }
+  return {terminal.screen, terminal.screen ? images : TerminalImages::none};
+}
+
+void startTerminalText() {
   {
     DisplayGuard guard(displayLock);
     grid = TerminalGrid{};
-    if (active) return terminal.screen;
+    grid.colors = terminal.colors;
+    if (active) return;
   }
-  terminal = platformTakeTerminal();
   laidOutFor = TerminalSize{-1};
-  decoder = KeyDecoder{};
   {
     DisplayGuard guard(displayLock);
     active = true;
@@ -105,11 +118,9 @@ bool startTerminalText() {
     std::string why;
     if (!startThread(terminalThread, why, terminalThreadMain)) endWithoutThread("terminal", why);
   }
-  return terminal.screen;
 }
 
 void stopTerminalText() {
-  if (!active) return;
   if (terminalThread.joinable()) {
     stopTerminal.store(true, std::memory_order_release);
     platformWakeDisplay();
@@ -119,8 +130,22 @@ void stopTerminalText() {
     DisplayGuard guard(displayLock);
     active = false;
   }
+  if (!taken) return;
   platformGiveBackTerminal();
   terminal = TerminalAccess{};
+  taken = false;
+}
+
+void readTerminalKeys() {
+  decodeTyped();
+  for (int entry : typedKeys) pushKey(entry);
+}
+
+const TerminalReplies& terminalReplies() { return decoder.replies; }
+
+void setTerminalPaletteEntry(int index, Rgb color) {
+  DisplayGuard guard(displayLock);
+  if (active) grid.palette[index & 255] = color;
 }
 
 void runTerminalCycle() {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <string_view>
 
 #include "screen/platform.h"
 #include "screen/platform/desktop/input_wait.h"
@@ -167,10 +168,35 @@ bool hungUp(int fd) {
   return poll(&watched, 1, 0) > 0 && (watched.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
+std::string_view environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// COLORTERM names 24-bit colour; TERM names 256 colours as "-256color".
+TerminalColors colorsOfEnvironment() {
+  std::string_view colorTerm = environment("COLORTERM");
+  if (colorTerm == "truecolor" || colorTerm == "24bit") return TerminalColors::direct;
+  if (environment("TERM").find("256color") != std::string_view::npos) return TerminalColors::indexed256;
+  return TerminalColors::sixteen;
+}
+
+TerminalImages imagesOfEnvironment() {
+  std::string_view asked = environment("PIGMENT_TERMINAL_GRAPHICS");
+  if (asked == "sixel") return TerminalImages::sixel;
+  if (asked == "kitty") return TerminalImages::kitty;
+  if (asked == "none") return TerminalImages::none;
+  return TerminalImages::unknown;
+}
+
+TerminalAccess accessTaken() {
+  return {keyboardWanted, screenWanted, colorsOfEnvironment(), imagesOfEnvironment()};
+}
+
 }  // namespace
 
 TerminalAccess platformTakeTerminal() {
-  if (keyboardWanted || screenWanted) return {keyboardWanted, screenWanted};
+  if (keyboardWanted || screenWanted) return accessTaken();
   keyboardWanted = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &found) == 0;
   screenWanted = isatty(STDOUT_FILENO);
   if (!keyboardWanted && !screenWanted) return {};
@@ -189,7 +215,7 @@ TerminalAccess platformTakeTerminal() {
   }
   take();
   keyboardWanted = keyboardTaken;
-  return {keyboardWanted, screenWanted};
+  return accessTaken();
 }
 
 void platformGiveBackTerminal() {

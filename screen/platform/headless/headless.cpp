@@ -51,7 +51,7 @@ void platformBeep() {}
 
 TerminalAccess platformTakeTerminal() {
   headless.terminalTaken = headless.terminalPresent;
-  return {headless.terminalPresent, headless.terminalPresent};
+  return {headless.terminalPresent, headless.terminalPresent, headless.terminalColors, headless.terminalImages};
 }
 void platformGiveBackTerminal() { headless.terminalTaken = false; }
 bool platformTerminalNeedsRepaint() { return false; }

@@ -34,6 +34,9 @@ struct HeadlessPlatform {
   // Whether the process has a terminal (both sides), and whether the layer holds it taken.
   bool terminalPresent = false;
   bool terminalTaken = false;
+  // What its environment says of its colours and images.
+  TerminalColors terminalColors = TerminalColors::sixteen;
+  TerminalImages terminalImages = TerminalImages::none;
   // Bytes typed into that terminal, read by the next terminal cycle.
   std::string terminalTyped;
   // What was written to the terminal.

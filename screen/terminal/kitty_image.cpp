@@ -1,0 +1,120 @@
+#include "screen/terminal/kitty_image.h"
+
+#ifdef PIGMENT_HAS_ZLIB
+#include <zlib.h>
+#endif
+
+#include <vector>
+
+#include "screen/terminal/escapes.h"
+
+namespace {
+
+// The protocol's largest chunk of base64 per escape sequence.
+constexpr std::size_t chunkSize = 4096;
+
+// The payload's format keys: RGB, compressed where zlib is at hand.
+#ifdef PIGMENT_HAS_ZLIB
+constexpr char format[] = "f=24,o=z";
+#else
+constexpr char format[] = "f=24";
+#endif
+
+// Rows first..last as RGB at the factor, compressed where zlib is at hand.
+std::vector<unsigned char> compressedRows(const FrameBuffer& frame, const Palette& palette, int first, int last,
+                                          int factor) {
+  const std::size_t rowBytes = static_cast<std::size_t>(screenWidth) * factor * 3;
+  std::vector<unsigned char> raw(rowBytes * static_cast<std::size_t>(last - first + 1) * factor);
+  unsigned char* at = raw.data();
+  for (int y = first; y <= last; ++y) {
+    unsigned char* rowStart = at;
+    for (int x = 0; x < screenWidth; ++x) {
+      const Rgb& color = palette[frame[y * screenWidth + x]];
+      for (int k = 0; k < factor; ++k) {
+        *at++ = color.red;
+        *at++ = color.green;
+        *at++ = color.blue;
+      }
+    }
+    for (int k = 1; k < factor; ++k, at += rowBytes) std::copy(rowStart, rowStart + rowBytes, at);
+  }
+#ifdef PIGMENT_HAS_ZLIB
+  uLongf length = compressBound(static_cast<uLong>(raw.size()));
+  std::vector<unsigned char> packed(length);
+  // Level 1: the picture is mostly runs, which the fastest level finds too.
+  if (compress2(packed.data(), &length, raw.data(), static_cast<uLong>(raw.size()), 1) != Z_OK) return {};
+  packed.resize(length);
+  return packed;
+#else
+  return raw;
+#endif
+}
+
+void appendBase64(std::string& out, const unsigned char* data, std::size_t size) {
+  static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (std::size_t i = 0; i < size; i += 3) {
+    unsigned value = static_cast<unsigned>(data[i]) << 16;
+    if (i + 1 < size) value |= static_cast<unsigned>(data[i + 1]) << 8;
+    if (i + 2 < size) value |= data[i + 2];
+    out += digits[(value >> 18) & 63];
+    out += digits[(value >> 12) & 63];
+    out += i + 1 < size ? digits[(value >> 6) & 63] : '=';
+    out += i + 2 < size ? digits[value & 63] : '=';
+  }
+}
+
+// One command whose keys are given, its payload in chunks; responses off (q=2).
+void appendCommand(std::string& out, const std::string& keys, const std::vector<unsigned char>& payload) {
+  std::string encoded;
+  appendBase64(encoded, payload.data(), payload.size());
+  std::size_t sent = 0;
+  do {
+    std::size_t size = std::min(chunkSize, encoded.size() - sent);
+    bool more = sent + size < encoded.size();
+    out += "\x1b_G";
+    if (sent == 0) out += keys + ",q=2,";
+    out += more ? "m=1;" : "m=0;";
+    out.append(encoded, sent, size);
+    out += "\x1b\\";
+    sent += size;
+  } while (sent < encoded.size());
+}
+
+void appendKey(std::string& keys, const char* name, int value) {
+  if (!keys.empty()) keys += ',';
+  keys += name;
+  keys += '=';
+  appendDecimal(keys, value);
+}
+
+}  // namespace
+
+void appendKittyPicture(std::string& out, const FrameBuffer& frame, const Palette& palette,
+                        const ImagePlacement& at) {
+  const int cellRow = at.top / at.cellHeight;
+  const int cellColumn = at.left / at.cellWidth;
+  appendCursorTo(out, cellRow + 1, cellColumn + 1);
+  std::string keys = std::string("a=T,") + format;
+  appendKey(keys, "i", kittyImageId);
+  appendKey(keys, "s", screenWidth * at.factor);
+  appendKey(keys, "v", screenHeight * at.factor);
+  appendKey(keys, "X", at.left - cellColumn * at.cellWidth);
+  appendKey(keys, "Y", at.top - cellRow * at.cellHeight);
+  // The cursor stays where it was.
+  keys += ",C=1";
+  appendCommand(out, keys, compressedRows(frame, palette, 0, screenHeight - 1, at.factor));
+}
+
+void appendKittyRows(std::string& out, const FrameBuffer& frame, const Palette& palette, int first, int last,
+                     const ImagePlacement& at) {
+  // Frame 1, the image itself, edited in place.
+  std::string keys = std::string("a=f,r=1,") + format;
+  appendKey(keys, "i", kittyImageId);
+  appendKey(keys, "x", 0);
+  appendKey(keys, "y", first * at.factor);
+  appendKey(keys, "s", screenWidth * at.factor);
+  appendKey(keys, "v", (last - first + 1) * at.factor);
+  appendCommand(out, keys, compressedRows(frame, palette, first, last, at.factor));
+}
+
+void appendKittyDeletion(std::string& out) { out += "\x1b_Ga=d,d=A,q=2\x1b\\"; }

@@ -1,0 +1,151 @@
+#include "screen/terminal/terminal_image.h"
+
+#include <algorithm>
+#include <string>
+
+#include "screen/terminal/escapes.h"
+#include "screen/terminal/image_placement.h"
+#include "screen/terminal/kitty_image.h"
+#include "screen/terminal/sixel.h"
+#include "screen/terminal/terminal_text.h"
+
+namespace {
+
+// Changed rows this close together go out as one image.
+constexpr int mergeGap = 8;
+
+// The display thread's own.
+struct ImageTerminal {
+  TerminalImages images = TerminalImages::none;
+  ImagePlacement at;
+  // The pixel size the terminal reported when the picture was placed.
+  int reportedWidth = 0;
+  int reportedHeight = 0;
+  // Rows the terminal lacks; with repaint, everything.
+  RowFlags owed{};
+  bool repaint = true;
+  // Bytes the budget allows now, and when it was last topped up.
+  double credit = 0;
+  double creditTime = 0;
+  double wholeTime = 0;
+  std::string out;
+};
+ImageTerminal terminal;
+
+ImagePlacement placeNow() {
+  TerminalSize size = platformTerminalSize();
+  const TerminalReplies& replies = terminalReplies();
+  terminal.reportedWidth = replies.pixelWidth;
+  terminal.reportedHeight = replies.pixelHeight;
+  if (size.pixelWidth <= 0 || size.pixelHeight <= 0) {
+    size.pixelWidth = replies.pixelWidth;
+    size.pixelHeight = replies.pixelHeight;
+  }
+  bool sixel = terminal.images == TerminalImages::sixel;
+  return placePicture(size, sixel ? replies.sixelWidthLimit : 0, sixel ? replies.sixelHeightLimit : 0, sixel);
+}
+
+void appendRows(const FrameBuffer& frame, const Palette& palette, int first, int last) {
+  if (terminal.images == TerminalImages::kitty) {
+    appendKittyRows(terminal.out, frame, palette, first, last, terminal.at);
+  } else {
+    appendSixelRows(terminal.out, frame, palette, first, last, terminal.at);
+  }
+}
+
+void appendWholePicture(const FrameBuffer& frame, const Palette& palette) {
+  if (terminal.images == TerminalImages::kitty) {
+    appendKittyPicture(terminal.out, frame, palette, terminal.at);
+  } else {
+    appendSixelRows(terminal.out, frame, palette, 0, screenHeight - 1, terminal.at);
+  }
+}
+
+// A clear screen, black round the picture, and the picture; a line in its
+// place when the terminal is too small for it.
+void appendRepaint(const FrameBuffer& frame, const Palette& palette) {
+  if (terminal.images == TerminalImages::kitty) appendKittyDeletion(terminal.out);
+  terminal.out += "\x1b[0;40m\x1b[2J";
+  if (terminal.at.factor > 0) {
+    appendWholePicture(frame, palette);
+    return;
+  }
+  constexpr std::string_view tooSmall = "The terminal is too small for the picture.";
+  TerminalSize size = platformTerminalSize();
+  appendCursorTo(terminal.out, std::max(1, (size.rows + 1) / 2),
+                 std::max(1, (size.columns - static_cast<int>(tooSmall.size())) / 2 + 1));
+  terminal.out += "\x1b[37m";
+  terminal.out += tooSmall;
+}
+
+// The owed rows, runs close together merged.
+void appendOwedRows(const FrameBuffer& frame, const Palette& palette) {
+  int y = 0;
+  while (y < screenHeight) {
+    if (!terminal.owed[y]) {
+      ++y;
+      continue;
+    }
+    int first = y;
+    int last = y;
+    for (int next = y + 1; next < screenHeight && next <= last + mergeGap; ++next) {
+      if (terminal.owed[next]) last = next;
+    }
+    appendRows(frame, palette, first, last);
+    y = last + 1;
+  }
+}
+
+bool open(std::string_view) {
+  TerminalImages images = terminal.images;
+  terminal = ImageTerminal{};
+  terminal.images = images;
+  terminal.at = placeNow();
+  terminal.credit = terminalBurstBytes;
+  terminal.creditTime = platformClockSeconds();
+  return true;
+}
+
+void showRows(const FrameBuffer& frame, const Palette& palette, const RowFlags& rows) {
+  double now = platformClockSeconds();
+  const TerminalReplies& replies = terminalReplies();
+  bool resized = platformTerminalNeedsRepaint();
+  if (resized && platformTerminalSize().pixelWidth <= 0) platformWriteTerminal("\x1b[14t");
+  if (resized || replies.pixelWidth != terminal.reportedWidth || replies.pixelHeight != terminal.reportedHeight) {
+    terminal.at = placeNow();
+    terminal.repaint = true;
+  }
+  for (int y = 0; y < screenHeight; ++y) terminal.owed[y] = terminal.owed[y] || rows[y];
+  terminal.credit = std::min(terminal.credit + (now - terminal.creditTime) * terminalBytesPerSecond,
+                             terminalBurstBytes);
+  terminal.creditTime = now;
+  // Over budget: the rows stay owed, and go out with what changes meanwhile.
+  if (terminal.credit < 0) return;
+  terminal.out.clear();
+  if (terminal.repaint) {
+    appendRepaint(frame, palette);
+  } else if (terminal.at.factor > 0 && now - terminal.wholeTime >= wholePicturePeriod) {
+    appendWholePicture(frame, palette);
+  } else if (terminal.at.factor > 0) {
+    appendOwedRows(frame, palette);
+  }
+  if (terminal.repaint || now - terminal.wholeTime >= wholePicturePeriod) terminal.wholeTime = now;
+  terminal.repaint = false;
+  terminal.owed.fill(false);
+  if (terminal.out.empty()) return;
+  terminal.credit -= static_cast<double>(terminal.out.size());
+  platformWriteTerminal(terminal.out);
+}
+
+void close() {
+  if (terminal.images != TerminalImages::kitty) return;
+  terminal.out.clear();
+  appendKittyDeletion(terminal.out);
+  platformWriteTerminal(terminal.out);
+}
+
+}  // namespace
+
+void useTerminalImages(TerminalImages images) { terminal.images = images; }
+
+const DisplayOutput imageTerminalOutput{open, showRows, readTerminalKeys, close};

@@ -1,0 +1,37 @@
+#include "screen/terminal/terminal_query.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A 1 x 1 image queried, never shown (a=q); then the attributes.
+constexpr char kittyQuery[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+constexpr char pixelSizeQuery[] = "\x1b[14t";
+constexpr char sixelLimitQuery[] = "\x1b[?2;4;0S";
+constexpr char attributesQuery[] = "\x1b[c";
+
+}  // namespace
+
+TerminalImages askTerminalImages(KeyDecoder& decoder) {
+  std::string questions = kittyQuery;
+  if (platformTerminalSize().pixelWidth <= 0) questions += pixelSizeQuery;
+  questions += sixelLimitQuery;
+  questions += attributesQuery;
+  platformWriteTerminal(questions);
+  double start = platformClockSeconds();
+  decoder.repliesDue = start + queryTimeout;
+  std::vector<int> keys;
+  char typed[256];
+  while (!decoder.replies.attributes) {
+    double now = platformClockSeconds();
+    if (now - start >= queryTimeout) break;
+    std::size_t count = platformReadTerminal(typed, sizeof typed);
+    decodeTerminalKeys(decoder, std::string_view(typed, count), now, keys);
+    if (count == 0) platformSleep(0.002);
+  }
+  for (int key : keys) pushKey(key);
+  if (decoder.replies.kitty) return TerminalImages::kitty;
+  if (decoder.replies.sixel) return TerminalImages::sixel;
+  return TerminalImages::none;
+}
