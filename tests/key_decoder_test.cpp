@@ -174,4 +174,61 @@ TEST(KeyDecoder, UnfinishedOverlongSequenceIsDroppedAfterTheTimeout) {
   }
 }
 
+// What terminals answer to the questions asked when the terminal is taken:
+// never keys, whatever their length or however they are split, and what
+// they tell is kept.
+TEST(KeyDecoder, RepliesToQueriesAreReadAndNeverKeys) {
+  struct Reply {
+    const char* name;
+    std::string bytes;
+    TerminalReplies expected;
+  };
+  const Reply replies[] = {
+      {"xterm as a VT340, longer than any key", "\x1b[?63;1;2;4;6;9;15;16;22;28c", {.attributes = true, .sixel = true}},
+      {"xterm as a VT420: no sixel", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", {.attributes = true}},
+      {"a VT132's class 4 is no sixel", "\x1b[?4;2c", {.attributes = true}},
+      {"kitty: its graphics, pixel size, attributes",
+       "\x1b_Gi=31;OK\x1b\\\x1b[4;468;639t\x1b[?62;c",
+       {.attributes = true, .kitty = true, .pixelWidth = 639, .pixelHeight = 468}},
+      {"a kitty error is no kitty", "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\", {}},
+      {"an OK ended by BEL", "\x1b_Gi=31;OK\x07", {.kitty = true}},
+      {"xterm's sixel geometry", "\x1b[?2;0;1000;1000S", {.sixelWidthLimit = 1000, .sixelHeightLimit = 1000}},
+      {"a large pixel size", "\x1b[4;2160;3840t", {.pixelWidth = 3840, .pixelHeight = 2160}},
+  };
+  auto same = [](const TerminalReplies& a, const TerminalReplies& b) {
+    return a.attributes == b.attributes && a.sixel == b.sixel && a.kitty == b.kitty && a.pixelWidth == b.pixelWidth &&
+           a.pixelHeight == b.pixelHeight && a.sixelWidthLimit == b.sixelWidthLimit &&
+           a.sixelHeightLimit == b.sixelHeightLimit;
+  };
+  for (const Reply& reply : replies) {
+    for (std::size_t split = 0; split <= reply.bytes.size(); split += 3) {
+      KeyDecoder decoder;
+      std::vector<int> entries;
+      // Keys typed before and after; the reply split in two reads.
+      decodeTerminalKeys(decoder, "a" + reply.bytes.substr(0, split), 10.0, entries);
+      decodeTerminalKeys(decoder, reply.bytes.substr(split) + "b", 10.001, entries);
+      decodeTerminalKeys(decoder, {}, 11.0, entries);
+      EXPECT_EQ(entries, (std::vector<int>{'a', 'b'})) << reply.name << ", split at " << split;
+      EXPECT_TRUE(same(decoder.replies, reply.expected)) << reply.name << ", split at " << split;
+    }
+  }
+}
+
+TEST(KeyDecoder, AltUnderscoreIsNoReply) {
+  EXPECT_EQ(decodeSettled("\x1b_x"), std::vector<int>{'x'}) << "Alt+_ adds nothing; the next key stands";
+  EXPECT_EQ(decodeSettled("\x1b_"), std::vector<int>{});
+}
+
+TEST(KeyDecoder, ARepliesDueWaitKeepsASplitReplyWhole) {
+  // A reply whose first bytes came alone, its rest later than the Esc timeout.
+  KeyDecoder decoder;
+  decoder.repliesDue = 10.2;
+  std::vector<int> entries;
+  decodeTerminalKeys(decoder, "\x1b[", 10.0, entries);
+  decodeTerminalKeys(decoder, {}, 10.1, entries);
+  decodeTerminalKeys(decoder, "?63;4c", 10.15, entries);
+  EXPECT_TRUE(entries.empty());
+  EXPECT_TRUE(decoder.replies.sixel);
+}
+
 }  // namespace

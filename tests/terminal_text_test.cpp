@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "screen/display.h"
+#include "screen/display_thread.h"
 #include "screen/display_wake.h"
 #include "screen/input.h"
 #include "screen/layer.h"
@@ -254,6 +255,92 @@ TEST(TerminalTextWithWindow, TerminalIsLeftAlone) {
   EXPECT_EQ(headless.terminalOutput, "");
   setScreenMode(0);
   resetHeadless();
+}
+
+// Taking the terminal asks once what it shows; the replies decide between
+// the picture and the text, and never reach the game as keys.
+TEST(TerminalQuery, RepliesChooseThePictureOrTheText) {
+  struct Case {
+    const char* name;
+    TerminalImages told;
+    std::string replies;
+    TerminalSize size;
+    bool picture;
+  };
+  const TerminalSize pixels{120, 50, 724, 654}, noPixels{120, 50, 0, 0};
+  const Case cases[] = {
+      {"kitty", TerminalImages::unknown, "\x1b_Gi=31;OK\x1b\\\x1b[?62;c", pixels, true},
+      {"sixel", TerminalImages::unknown, "\x1b[?63;1;2;4;6;9;15;16;22;28c", pixels, true},
+      {"neither", TerminalImages::unknown, "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", pixels, false},
+      {"no answer at all", TerminalImages::unknown, "", pixels, false},
+      {"sixel, but no pixel size anywhere", TerminalImages::unknown, "\x1b[?63;4c", noPixels, false},
+      {"the pixel size in a reply", TerminalImages::unknown, "\x1b_Gi=31;OK\x1b\\\x1b[4;600;800t\x1b[?62;c",
+       noPixels, true},
+      {"told none: not asked", TerminalImages::none, "", pixels, false},
+      {"told sixel: not asked", TerminalImages::sixel, "", pixels, true},
+  };
+  for (const Case& c : cases) {
+    resetHeadless();
+    resetKeyBuffer();
+    headless.windowAvailable = false;
+    headless.terminalPresent = true;
+    headless.terminalImages = c.told;
+    headless.terminalSize = c.size;
+    // A key typed before the replies and one after: both reach the game.
+    headless.terminalTyped = "5" + c.replies + "6";
+    double before = headless.clock;
+    setScreenMode(13);
+    bool asked = headless.terminalOutput.find("\x1b[c") != std::string::npos;
+    EXPECT_EQ(asked, c.told == TerminalImages::unknown) << c.name;
+    EXPECT_EQ(graphicsScreen != nullptr, c.picture) << c.name;
+    EXPECT_EQ(liveTextSurface, c.picture ? &graphicsTextSurface : &terminalGridSurface) << c.name;
+    EXPECT_LT(headless.clock - before, 0.25) << c.name << ": the wait for replies is short";
+    if (!c.picture) runTerminalCycle();
+    if (c.picture) runDisplayCycle();
+    EXPECT_EQ(readKey(), "5") << c.name;
+    EXPECT_EQ(readKey(), "6") << c.name;
+    EXPECT_EQ(readKey(), "") << c.name << ": nothing of the replies";
+    setScreenMode(0);
+  }
+  resetHeadless();
+}
+
+// The text in the colours the window would show its palette entries in.
+TEST_F(TerminalText, ColoursOfThePaletteWithDirectAnd256Colours) {
+  struct Case {
+    TerminalColors colors;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {TerminalColors::sixteen, "\x1b[93mP"},
+      {TerminalColors::indexed256, "\x1b[38;5;64mP"},
+      {TerminalColors::direct, "\x1b[38;2;113;149;28mP"},
+  };
+  for (const Case& c : cases) {
+    setScreenMode(0);
+    headless.terminalColors = c.colors;
+    headless.terminalOutput.clear();
+    setScreenMode(13);
+    // The game's palette entry 7, (113, 149, 28) in the window.
+    setPaletteEntry(7, 0x07251C);
+    setTextColor(7);
+    cycle();
+    locateCursor(5, 5);
+    printString("P", false);
+    headless.terminalOutput.clear();
+    cycle();
+    if (c.colors == TerminalColors::sixteen) {
+      EXPECT_EQ(headless.terminalOutput, "\x1b[5;5H\x1b[37mP");
+      continue;
+    }
+    EXPECT_EQ(headless.terminalOutput, std::string("\x1b[5;5H") + c.expected);
+    // A palette change recolours what shows that entry.
+    setPaletteEntry(7, 0x383838);
+    headless.terminalOutput.clear();
+    cycle();
+    EXPECT_EQ(headless.terminalOutput, c.colors == TerminalColors::direct ? "\x1b[5;5H\x1b[38;2;226;226;226mP"
+                                                                          : "\x1b[5;5H\x1b[38;5;254mP");
+  }
 }
 
 }  // namespace

@@ -97,6 +97,9 @@ TerminalFound takeTerminal() {
       // Replies can be read only from a terminal on both sides.
       images = terminal.screen && terminal.keyboard ? askTerminalImages(decoder) : TerminalImages::none;
     }
+    // Without the cells' size in pixels no image can be placed.
+    bool pixelsKnown = platformTerminalSize().pixelWidth > 0 || decoder.replies.pixelWidth > 0;
+    if (!pixelsKnown) images = TerminalImages::none;
   }
   return {terminal.screen, terminal.screen ? images : TerminalImages::none};
 }
