@@ -61,8 +61,10 @@ launch() {
   tmuxCall new-session -d -s play -x "$columns" -y "$rows" "sh $work/run.sh"
   echo "== $name"
 }
-# The script's line that runs the game, with the redirections given.
-playGame() { echo "sh -c 'echo \$\$ > pid; exec env -u DISPLAY -u WAYLAND_DISPLAY \"$game\" 2> stderr $*'"; }
+# The script's line that runs the game (with gameEnvironment's assignments),
+# with the redirections given.
+gameEnvironment=""
+playGame() { echo "sh -c 'echo \$\$ > pid; exec env -u DISPLAY -u WAYLAND_DISPLAY $gameEnvironment \"$game\" 2> stderr $*'"; }
 
 # start NAME [STDIN [COLUMNS ROWS]]: the game run by the pane's shell, which
 # records stty before and after and the game's exit status.
@@ -184,6 +186,46 @@ waitUntil "the end of the pause" paneLacks "PAUSED"
 tmuxCall send-keys -t play Escape
 checkGivenBack
 [ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status"), not 0"
+
+# tmux answers the device attributes without sixel: text, and no reply
+# reaches the game as a key (the title would end). With 24-bit colour each
+# character is in the colour its palette entry has in the window.
+gameEnvironment="COLORTERM=truecolor"
+start "the title in 24-bit colour"
+waitUntil "the title" paneShows "ULTIMATE PAPER PIGMENT SEPARATION"
+sleep 0.5
+paneShows "PRESS ANY KEY TO START" || fail "the title ended with no key typed"
+# The game's palette entries 1 to 14 and 15, as the window shows them.
+bands=$(for i in $(seq 1 14); do echo "$((4 * i * 255 / 63));$(((3 * i + 16) * 255 / 63));$((i * 255 / 63))"; done)
+# rowColours ROW: the 24-bit colours of the characters (not the blanks) on
+# grid row ROW of the centred grid, one "R;G;B" a line.
+rowColours() {
+  local line=$(($1 + ($(paneValue '#{pane_height}') - 25) / 2))
+  tmuxCall capture-pane -p -e -t play | sed -n "${line}p" | python3 -c '
+import re, sys
+colour, seen = None, set()
+for part in re.split(r"(\x1b\[[0-9;:]*m)", sys.stdin.read()):
+    if part.startswith("\x1b["):
+        p = part[2:-1].split(";")
+        i = 0
+        while i < len(p):
+            if p[i] in ("", "0", "39"): colour = None
+            elif p[i] == "38" and p[i + 1:i + 2] == ["2"]: colour, i = ";".join(p[i + 2:i + 5]), i + 4
+            elif p[i] in ("38", "48") and p[i + 1:i + 2] == ["5"]: i += 2
+            elif p[i] == "48" and p[i + 1:i + 2] == ["2"]: i += 4
+            i += 1
+    elif part.strip() and colour: seen.add(colour)
+print("\n".join(sorted(seen)))'
+}
+titleColours=$(rowColours 12)
+[ "$(echo "$titleColours" | wc -l)" -ge 10 ] || fail "the title's letters are not in a gradient: $titleColours"
+echo "$titleColours" | grep -qvxF -- "$bands" && fail "a title letter in a colour not of the palette: $titleColours"
+[ "$(rowColours 25)" = "226;226;226" ] || fail "the credit line is not in entry 15's colour: $(rowColours 25)"
+tmuxCall send-keys -t play x
+waitUntil "the menu" paneShows " 6 CHLOROPHYLL"
+tmuxCall send-keys -t play Escape
+checkGivenBack
+gameEnvironment=""
 
 for signal in TERM HUP QUIT; do
   start "ended by SIG$signal on the title"
