@@ -116,7 +116,9 @@ Keys:
   The close button is only a key: the game ends with Esc.
 
 Without a window (no display) the game plays in the terminal it was started
-from, in text only. When standard output is not a terminal, it says why on
+from: as the whole picture where the terminal shows sixel or kitty images
+(PIGMENT_TERMINAL_GRAPHICS=sixel, kitty or none tells it which), else as
+text. When standard output is not a terminal, it says why on
 standard error and ends.
 
 Exit status:
