@@ -92,16 +92,11 @@ void setScreenMode(int mode, std::optional<int>, std::optional<int>) {
 
 void setPaletteEntry(int index, int value, std::optional<int> green, std::optional<int> blue) {
   DisplayGuard guard(displayLock);
+  if (!graphicsScreen) return;
   int red6 = value & 63;
   int green6 = green ? *green & 63 : (value >> 8) & 63;
   int blue6 = blue ? *blue & 63 : (value >> 16) & 63;
-  Rgb color{sixBitToEight(red6), sixBitToEight(green6), sixBitToEight(blue6)};
-  // The terminal's text takes the colours the window would show.
-  if (!graphicsScreen) {
-    setTerminalPaletteEntry(index, color);
-    return;
-  }
-  graphicsScreen->palette[index & 255] = color;
+  graphicsScreen->palette[index & 255] = {sixBitToEight(red6), sixBitToEight(green6), sixBitToEight(blue6)};
   // A palette entry is looked up when the picture is shown: every row may
   // change, though no pixel was written.
   graphicsScreen->changedRows.fill(true);

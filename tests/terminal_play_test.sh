@@ -189,14 +189,16 @@ checkGivenBack
 
 # tmux answers the device attributes without sixel: text, and no reply
 # reaches the game as a key (the title would end). With 24-bit colour each
-# character is in the colour its palette entry has in the window.
+# character is in its entry's colour in the default palette: no palette is
+# set without a graphics screen.
 gameEnvironment="COLORTERM=truecolor"
 start "the title in 24-bit colour"
 waitUntil "the title" paneShows "ULTIMATE PAPER PIGMENT SEPARATION"
 sleep 0.5
 paneShows "PRESS ANY KEY TO START" || fail "the title ended with no key typed"
-# The game's palette entries 1 to 14 and 15, as the window shows them.
-bands=$(for i in $(seq 1 14); do echo "$((4 * i * 255 / 63));$(((3 * i + 16) * 255 / 63));$((i * 255 / 63))"; done)
+# The default palette's entries 1 to 14.
+bands=$(printf '%s\n' '0;0;170' '0;170;0' '0;170;170' '170;0;0' '170;0;170' '170;85;0' '170;170;170' \
+  '85;85;85' '85;85;255' '85;255;85' '85;255;255' '255;85;85' '255;85;255' '255;255;85')
 # rowColours ROW: the 24-bit colours of the characters (not the blanks) on
 # grid row ROW of the centred grid, one "R;G;B" a line.
 rowColours() {
@@ -220,7 +222,7 @@ print("\n".join(sorted(seen)))'
 titleColours=$(rowColours 12)
 [ "$(echo "$titleColours" | wc -l)" -ge 10 ] || fail "the title's letters are not in a gradient: $titleColours"
 echo "$titleColours" | grep -qvxF -- "$bands" && fail "a title letter in a colour not of the palette: $titleColours"
-[ "$(rowColours 25)" = "226;226;226" ] || fail "the credit line is not in entry 15's colour: $(rowColours 25)"
+[ "$(rowColours 25)" = "255;255;255" ] || fail "the credit line is not in entry 15's colour: $(rowColours 25)"
 tmuxCall send-keys -t play x
 waitUntil "the menu" paneShows " 6 CHLOROPHYLL"
 tmuxCall send-keys -t play Escape

@@ -305,41 +305,35 @@ TEST(TerminalQuery, RepliesChooseThePictureOrTheText) {
   resetHeadless();
 }
 
-// The text in the colours the window would show its palette entries in.
-TEST_F(TerminalText, ColoursOfThePaletteWithDirectAnd256Colours) {
+// Without a graphics screen no palette is set: the text takes the default
+// palette's colours, exactly where the terminal takes 256 or 24-bit colour.
+TEST_F(TerminalText, ColoursOfTheDefaultPaletteWithDirectAnd256Colours) {
   struct Case {
     TerminalColors colors;
+    // Colour 14, (255, 255, 85) in the default palette.
     const char* expected;
   };
   const Case cases[] = {
-      {TerminalColors::sixteen, "\x1b[93mP"},
-      {TerminalColors::indexed256, "\x1b[38;5;64mP"},
-      {TerminalColors::direct, "\x1b[38;2;113;149;28mP"},
+      {TerminalColors::sixteen, "\x1b[5;5H\x1b[93mP"},
+      {TerminalColors::indexed256, "\x1b[5;5H\x1b[38;5;227mP"},
+      {TerminalColors::direct, "\x1b[5;5H\x1b[38;2;255;255;85mP"},
   };
   for (const Case& c : cases) {
     setScreenMode(0);
     headless.terminalColors = c.colors;
-    headless.terminalOutput.clear();
     setScreenMode(13);
-    // The game's palette entry 7, (113, 149, 28) in the window.
-    setPaletteEntry(7, 0x07251C);
-    setTextColor(7);
+    setPaletteEntry(14, 0x07251C);
+    setTextColor(14);
     cycle();
     locateCursor(5, 5);
     printString("P", false);
     headless.terminalOutput.clear();
     cycle();
-    if (c.colors == TerminalColors::sixteen) {
-      EXPECT_EQ(headless.terminalOutput, "\x1b[5;5H\x1b[37mP");
-      continue;
-    }
-    EXPECT_EQ(headless.terminalOutput, std::string("\x1b[5;5H") + c.expected);
-    // A palette change recolours what shows that entry.
-    setPaletteEntry(7, 0x383838);
+    EXPECT_EQ(headless.terminalOutput, c.expected);
+    setPaletteEntry(14, 0x383838);
     headless.terminalOutput.clear();
     cycle();
-    EXPECT_EQ(headless.terminalOutput, c.colors == TerminalColors::direct ? "\x1b[5;5H\x1b[38;2;226;226;226mP"
-                                                                          : "\x1b[5;5H\x1b[38;5;254mP");
+    EXPECT_EQ(headless.terminalOutput, "") << "a palette change does nothing to the text";
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "screen/code_page.h"
+#include "screen/palette.h"
 #include "screen/print_call.h"
 #include "screen/terminal/escapes.h"
 
@@ -35,9 +36,9 @@ struct GridSurface {
 bool isBlank(std::uint8_t code) { return code == ' ' || code == 0 || code == 255; }
 
 CellLook lookOf(const TerminalCell& cell, const TerminalGrid& grid) {
-  int background = terminalColorOf(cell.background, grid.palette, grid.colors);
+  int background = terminalColorOf(cell.background, grid.colors);
   if (isBlank(cell.code)) return {' ', -1, background};
-  return {cell.code, terminalColorOf(cell.foreground, grid.palette, grid.colors), background};
+  return {cell.code, terminalColorOf(cell.foreground, grid.colors), background};
 }
 
 // ESC [ ... m for a foreground (base 30) or background (base 40) colour.
@@ -130,11 +131,17 @@ int nearestOf256(Rgb color) {
   return best;
 }
 
-int terminalColorOf(int index, const Palette& palette, TerminalColors colors) {
-  const Rgb& color = palette[index & 255];
+int terminalColorOf(int index, TerminalColors colors) {
+  const Rgb& color = defaultPalette()[index & 255];
+  // Every cell asks, every cycle: the search is done once.
+  static const std::array<std::uint8_t, 256> nearest = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (int i = 0; i < 256; ++i) table[i] = static_cast<std::uint8_t>(nearestOf256(defaultPalette()[i]));
+    return table;
+  }();
   switch (colors) {
     case TerminalColors::sixteen: return index & 15;
-    case TerminalColors::indexed256: return nearestOf256(color);
+    case TerminalColors::indexed256: return nearest[index & 255];
     case TerminalColors::direct: return color.red << 16 | color.green << 8 | color.blue;
   }
   return index & 15;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "screen/palette.h"
+#include "screen/picture.h"
 #include "screen/platform.h"
 #include "screen/text_grid.h"
 
@@ -22,11 +22,10 @@ struct TerminalCell {
 using TerminalCells = std::array<TerminalCell, textColumns * textRows>;
 
 // The cells and the text state: blank, 15 on 0, cursor top-left at first;
-// the palette the window would show them in, and the colours the terminal takes.
+// and the colours the terminal takes.
 struct TerminalGrid {
   TerminalCells cells{};
   TextGrid text;
-  Palette palette = defaultPalette();
   TerminalColors colors = TerminalColors::sixteen;
 };
 
@@ -56,9 +55,10 @@ struct TerminalView {
 };
 
 // A colour index as the terminal takes it: 0..15 in the console's scheme;
-// of the 256 colours the nearest to the palette's colour; with 24-bit colour
-// the palette's colour itself, 0xRRGGBB.
-int terminalColorOf(int index, const Palette& palette, TerminalColors colors);
+// of the 256 colours the nearest to its colour in the default palette (no
+// palette is set without a graphics screen); with 24-bit colour that colour
+// itself, 0xRRGGBB.
+int terminalColorOf(int index, TerminalColors colors);
 // The one of the 256 colours (16 to 255, whose colours terminals agree on)
 // nearest to color.
 int nearestOf256(Rgb color);

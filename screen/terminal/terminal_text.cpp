@@ -146,11 +146,6 @@ void readTerminalKeys() {
 
 const TerminalReplies& terminalReplies() { return decoder.replies; }
 
-void setTerminalPaletteEntry(int index, Rgb color) {
-  DisplayGuard guard(displayLock);
-  if (active) grid.palette[index & 255] = color;
-}
-
 void runTerminalCycle() {
   decodeTyped();
   TerminalSize size = terminal.screen ? platformTerminalSize() : TerminalSize{};

@@ -3,7 +3,6 @@
 // images it shows, and its keys read as they are typed; where it shows none,
 // the game's text on a 40 x 25 grid that a terminal thread brings to it
 // about every 10 ms.
-#include "screen/picture.h"
 #include "screen/platform.h"
 #include "screen/terminal/terminal_replies.h"
 
@@ -27,9 +26,6 @@ void stopTerminalText();
 // terminalReplies(). On the thread that serves the terminal.
 void readTerminalKeys();
 const TerminalReplies& terminalReplies();
-
-// A palette entry as the window would show it, for the grid's colours.
-void setTerminalPaletteEntry(int index, Rgb color);
 
 // One terminal cycle: typed bytes become keys, changed cells are written.
 // The terminal thread runs it; tests on the headless platform call it.
