@@ -107,5 +107,11 @@ std::size_t platformReadTerminal(char* buffer, std::size_t capacity);
 void platformWriteTerminal(std::string_view bytes);
 
 // The terminal's size in character cells, and in pixels where it says (0 where unknown).
-struct TerminalSize { int columns = 0; int rows = 0; int pixelWidth = 0; int pixelHeight = 0; };
+struct TerminalSize {
+  int columns = 0;
+  int rows = 0;
+  int pixelWidth = 0;
+  int pixelHeight = 0;
+  bool operator==(const TerminalSize&) const = default;
+};
 TerminalSize platformTerminalSize();

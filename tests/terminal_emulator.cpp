@@ -44,6 +44,12 @@ void EmulatedTerminal::feed(std::string_view bytes) {
   auto byteAt = [&](std::size_t k) { return static_cast<std::uint8_t>(bytes[k]); };
   while (i < bytes.size()) {
     std::uint8_t b = byteAt(i);
+    // Images (DCS and APC strings) draw no text.
+    if (b == 0x1b && i + 1 < bytes.size() && (bytes[i + 1] == 'P' || bytes[i + 1] == '_')) {
+      std::size_t end = bytes.find("\x1b\\", i + 2);
+      i = end == std::string_view::npos ? bytes.size() : end + 2;
+      continue;
+    }
     if (b == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == '[') {
       std::size_t k = i + 2;
       bool privateMode = k < bytes.size() && bytes[k] == '?';

@@ -1,6 +1,7 @@
 #pragma once
 // A small terminal for tests, 40 x 25 unless told: what its cells show
-// after the layer's bytes, read back from cursor moves, SGR colours and UTF-8.
+// after the layer's bytes, read back from cursor moves, SGR colours and UTF-8;
+// images are passed over.
 #include <string>
 #include <string_view>
 #include <vector>

@@ -15,7 +15,9 @@
 #include "screen/screen_state.h"
 #include "screen/terminal/kitty_image.h"
 #include "screen/terminal/sixel.h"
+#include "screen/text.h"
 #include "tests/image_terminal.h"
+#include "tests/terminal_emulator.h"
 #include "tools/replay.h"
 
 namespace {
@@ -170,6 +172,61 @@ INSTANTIATE_TEST_SUITE_P(Terminals, Encoders, ::testing::Values(xtermLike, kitty
                          [](const ::testing::TestParamInfo<Terminal>& terminal) {
                            return std::string(terminal.param.name == xtermLike.name ? "Xterm" : "Kitty");
                          });
+
+// A terminal too small for the picture even at 1:1 shows the size it needs
+// in characters, as the text grid does; made large enough, the picture.
+TEST(ImageTerminalSize, TooSmallShowsTheSizeNeededUntilEnlarged) {
+  struct Case {
+    const char* name;
+    TerminalImages images;
+    // 8 x 16 cells: 40 x 13 show the picture, 40 x 14 with sixel's last row kept free.
+    const char* needed;
+  };
+  const Case cases[] = {
+      {"kitty", TerminalImages::kitty, "The game needs a terminal of 40 x 13"},
+      {"sixel", TerminalImages::sixel, "The game needs a terminal of 40 x 14"},
+  };
+  for (const Case& c : cases) {
+    resetHeadless();
+    headless.windowAvailable = false;
+    headless.terminalPresent = true;
+    headless.terminalImages = c.images;
+    headless.terminalSize = {40, 12, 320, 192};
+    setScreenMode(13);
+    ASSERT_NE(graphicsScreen, nullptr) << c.name;
+    setPaletteEntry(4, 0x3F2010);
+    setTextColor(4);
+    printCentered(13, "ULTIMATE PAPER PIGMENT SEPARATION");
+    runDisplayCycle();
+    EmulatedTerminal small(40, 12);
+    small.feed(headless.terminalOutput);
+    for (int row = 1; row <= 12; ++row) {
+      std::string line = small.text(row, 1, 40);
+      line = line.substr(0, line.find_last_not_of(std::string(" \0", 2)) + 1);
+      if (row == 6) EXPECT_EQ(line, std::string("  ") + c.needed) << c.name;
+      else if (row == 7) EXPECT_EQ(line, "    characters; this one is 40 x 12.") << c.name;
+      else EXPECT_EQ(line.find_first_not_of(std::string(" \0", 2)), std::string::npos) << c.name << " row " << row;
+    }
+    EXPECT_EQ(headless.terminalOutput.find("\x1bP"), std::string::npos) << c.name << ": no sixel image";
+    EXPECT_EQ(headless.terminalOutput.find("a=T"), std::string::npos) << c.name << ": no kitty image";
+    headless.terminalOutput.clear();
+    printCentered(14, "PRESS ANY KEY TO START");
+    runDisplayCycle();
+    EXPECT_EQ(headless.terminalOutput, "") << c.name << ": nothing while it does not fit";
+
+    headless.terminalSize = {80, 30, 800, 600};
+    runDisplayCycle();
+    const bool sixel = c.images == TerminalImages::sixel;
+    ImageTerminalEmulator large(80, 30, 10, 20);
+    large.feed(headless.terminalOutput);
+    std::vector<Rgb> shown;
+    ASSERT_TRUE(large.picture(placePicture(headless.terminalSize, 0, 0, sixel), shown)) << c.name << ": " << large.fault;
+    EXPECT_TRUE(shown == colorsOf(graphicsScreen->frame, graphicsScreen->palette, sixel ? throughSixel : nullptr))
+        << c.name;
+    setScreenMode(0);
+  }
+  resetHeadless();
+}
 
 // The game on the headless platform with no window and a terminal that shows
 // images: the screens the replay tool pictures, read back from the bytes.

@@ -214,7 +214,7 @@ TEST_F(TerminalText, TooSmallATerminalShowsTheSizeNeededAndTheGameGoesOn) {
 TEST(SizeNotice, StaysInsideTheTerminal) {
   for (TerminalSize size : {TerminalSize{1, 1}, TerminalSize{5, 3}, TerminalSize{20, 2}, TerminalSize{39, 80}}) {
     std::string out;
-    appendSizeNotice(size, out);
+    appendSizeNotice(size, {textColumns, textRows}, out);
     EmulatedTerminal roomy(size.columns + 10, size.rows + 10);
     roomy.feed(out);
     int written = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "screen/picture.h"
+#include "screen/text_grid.h"
 
 namespace {
 
@@ -28,4 +29,12 @@ ImagePlacement placePicture(const TerminalSize& size, int limitWidth, int limitH
   int rowsHeight = at.cellHeight * (keepLastRow ? size.rows - 1 : size.rows);
   at.top = std::max(0, (rowsHeight - screenHeight * at.factor) / 2);
   return at;
+}
+
+TerminalSize cellsForPicture(const TerminalSize& size, bool keepLastRow) {
+  if (size.columns <= 0 || size.rows <= 0) return {textColumns, textRows};
+  int cellWidth = size.pixelWidth / size.columns;
+  int cellHeight = size.pixelHeight / size.rows;
+  if (cellWidth <= 0 || cellHeight <= 0) return {textColumns, textRows};
+  return {(screenWidth + cellWidth - 1) / cellWidth, (screenHeight + cellHeight - 1) / cellHeight + (keepLastRow ? 1 : 0)};
 }

@@ -18,3 +18,8 @@ struct ImagePlacement {
 // do; with keepLastRow the picture stays off the last text row, where a
 // sixel image would scroll the screen.
 ImagePlacement placePicture(const TerminalSize& size, int limitWidth, int limitHeight, bool keepLastRow);
+
+// The columns and rows that would show the picture at 1:1 with the cells
+// the terminal has now (with keepLastRow, one row more); the text grid's
+// 40 x 25 while their pixel size is unknown.
+TerminalSize cellsForPicture(const TerminalSize& size, bool keepLastRow);

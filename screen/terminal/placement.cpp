@@ -51,10 +51,10 @@ GridPlacement placeGrid(TerminalSize size) {
   return {true, rowsLeft / 2, columnsLeft / 2};
 }
 
-void appendSizeNotice(TerminalSize size, std::string& out) {
+void appendSizeNotice(TerminalSize size, TerminalSize needed, std::string& out) {
   int width = size.columns > 0 ? size.columns : textColumns;
   std::vector<std::string> lines =
-      wrapped({"The", "game", "needs", "a", "terminal", "of", sizeWord(textColumns, textRows), "characters;", "this",
+      wrapped({"The", "game", "needs", "a", "terminal", "of", sizeWord(needed.columns, needed.rows), "characters;", "this",
                "one", "is", sizeWord(size.columns, size.rows) + "."},
               width);
   int shown = std::min(static_cast<int>(lines.size()), std::max(size.rows, 1));

@@ -1,6 +1,7 @@
 #pragma once
 // Where the 40 x 25 grid goes on the terminal: centred on one large enough,
-// and in place of it on a smaller one, the size the game needs.
+// and in place of it on a smaller one, the size the game needs (the picture
+// on a terminal that shows images says the same where it does not fit).
 #include <string>
 
 #include "screen/platform.h"
@@ -15,6 +16,7 @@ struct GridPlacement {
 // A size the terminal does not say counts as large enough, the grid top-left.
 GridPlacement placeGrid(TerminalSize size);
 
-// What a terminal too small for the grid shows instead, centred on it; the
+// What a terminal too small for the game shows instead, centred on it: the
+// columns and rows needed says what it lacks (40 x 25 for the grid). The
 // screen is blank before it.
-void appendSizeNotice(TerminalSize size, std::string& out);
+void appendSizeNotice(TerminalSize size, TerminalSize needed, std::string& out);

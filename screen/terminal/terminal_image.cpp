@@ -6,6 +6,7 @@
 #include "screen/terminal/escapes.h"
 #include "screen/terminal/image_placement.h"
 #include "screen/terminal/kitty_image.h"
+#include "screen/terminal/placement.h"
 #include "screen/terminal/sixel.h"
 #include "screen/terminal/terminal_text.h"
 
@@ -18,9 +19,8 @@ constexpr int mergeGap = 8;
 struct ImageTerminal {
   TerminalImages images = TerminalImages::none;
   ImagePlacement at;
-  // The pixel size the terminal reported when the picture was placed.
-  int reportedWidth = 0;
-  int reportedHeight = 0;
+  // The size, pixels included, the picture was placed for.
+  TerminalSize laidOutFor;
   // Rows the terminal lacks; with repaint, everything.
   RowFlags owed{};
   bool repaint = true;
@@ -32,17 +32,21 @@ struct ImageTerminal {
 };
 ImageTerminal terminal;
 
-ImagePlacement placeNow() {
-  TerminalSize size = platformTerminalSize();
-  const TerminalReplies& replies = terminalReplies();
-  terminal.reportedWidth = replies.pixelWidth;
-  terminal.reportedHeight = replies.pixelHeight;
+// The terminal's size, its pixels from its reply where the system tells none.
+TerminalSize sizeNow(const TerminalSize& system) {
+  TerminalSize size = system;
   if (size.pixelWidth <= 0 || size.pixelHeight <= 0) {
-    size.pixelWidth = replies.pixelWidth;
-    size.pixelHeight = replies.pixelHeight;
+    size.pixelWidth = terminalReplies().pixelWidth;
+    size.pixelHeight = terminalReplies().pixelHeight;
   }
+  return size;
+}
+
+void placeFor(const TerminalSize& size) {
+  const TerminalReplies& replies = terminalReplies();
   bool sixel = terminal.images == TerminalImages::sixel;
-  return placePicture(size, sixel ? replies.sixelWidthLimit : 0, sixel ? replies.sixelHeightLimit : 0, sixel);
+  terminal.laidOutFor = size;
+  terminal.at = placePicture(size, sixel ? replies.sixelWidthLimit : 0, sixel ? replies.sixelHeightLimit : 0, sixel);
 }
 
 void appendRows(const FrameBuffer& frame, const Palette& palette, int first, int last) {
@@ -61,21 +65,18 @@ void appendWholePicture(const FrameBuffer& frame, const Palette& palette) {
   }
 }
 
-// A clear screen, black round the picture, and the picture; a line in its
-// place when the terminal is too small for it.
+// A clear screen, black round the picture, and the picture; in a terminal
+// too small for it even at 1:1, the size it needs, as the text grid says it.
 void appendRepaint(const FrameBuffer& frame, const Palette& palette) {
   if (terminal.images == TerminalImages::kitty) appendKittyDeletion(terminal.out);
-  terminal.out += "\x1b[0;40m\x1b[2J";
   if (terminal.at.factor > 0) {
+    terminal.out += "\x1b[0;40m\x1b[2J";
     appendWholePicture(frame, palette);
     return;
   }
-  constexpr std::string_view tooSmall = "The terminal is too small for the picture.";
-  TerminalSize size = platformTerminalSize();
-  appendCursorTo(terminal.out, std::max(1, (size.rows + 1) / 2),
-                 std::max(1, (size.columns - static_cast<int>(tooSmall.size())) / 2 + 1));
-  terminal.out += "\x1b[37m";
-  terminal.out += tooSmall;
+  appendBlankScreen(terminal.out);
+  const TerminalSize& size = terminal.laidOutFor;
+  appendSizeNotice(size, cellsForPicture(size, terminal.images == TerminalImages::sixel), terminal.out);
 }
 
 // The owed rows, runs close together merged.
@@ -100,7 +101,7 @@ bool open(std::string_view) {
   TerminalImages images = terminal.images;
   terminal = ImageTerminal{};
   terminal.images = images;
-  terminal.at = placeNow();
+  placeFor(sizeNow(platformTerminalSize()));
   terminal.credit = terminalBurstBytes;
   terminal.creditTime = platformClockSeconds();
   return true;
@@ -108,11 +109,14 @@ bool open(std::string_view) {
 
 void showRows(const FrameBuffer& frame, const Palette& palette, const RowFlags& rows) {
   double now = platformClockSeconds();
-  const TerminalReplies& replies = terminalReplies();
-  bool resized = platformTerminalNeedsRepaint();
-  if (resized && platformTerminalSize().pixelWidth <= 0) platformWriteTerminal("\x1b[14t");
-  if (resized || replies.pixelWidth != terminal.reportedWidth || replies.pixelHeight != terminal.reportedHeight) {
-    terminal.at = placeNow();
+  TerminalSize system = platformTerminalSize();
+  TerminalSize size = sizeNow(system);
+  bool unknown = platformTerminalNeedsRepaint();
+  bool cellsChanged = size.columns != terminal.laidOutFor.columns || size.rows != terminal.laidOutFor.rows;
+  // Where the system does not tell the pixels, the terminal is asked again.
+  if ((unknown || cellsChanged) && system.pixelWidth <= 0) platformWriteTerminal("\x1b[14t");
+  if (unknown || size != terminal.laidOutFor) {
+    placeFor(size);
     terminal.repaint = true;
   }
   for (int y = 0; y < screenHeight; ++y) terminal.owed[y] = terminal.owed[y] || rows[y];

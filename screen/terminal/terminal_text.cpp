@@ -64,21 +64,17 @@ void clear() {
 }
 void setColor(int foreground, std::optional<int> background) { setGridColor(grid, foreground, background); }
 
-bool sameSize(const TerminalSize& a, const TerminalSize& b) {
-  return a.columns == b.columns && a.rows == b.rows && a.pixelWidth == b.pixelWidth && a.pixelHeight == b.pixelHeight;
-}
-
 // After a resize, or whatever else left the terminal unknown, it is written
 // whole: blanked, then the grid where it now goes, or the size it lacks.
 void appendScreenUpdate(TerminalSize size, std::string& out) {
-  if (platformTerminalNeedsRepaint() || !sameSize(size, laidOutFor)) {
+  if (platformTerminalNeedsRepaint() || size != laidOutFor) {
     laidOutFor = size;
     placement = placeGrid(size);
     view = TerminalView{};
     view.rowOffset = placement.rowOffset;
     view.columnOffset = placement.columnOffset;
     appendBlankScreen(out);
-    if (!placement.fits) appendSizeNotice(size, out);
+    if (!placement.fits) appendSizeNotice(size, {textColumns, textRows}, out);
   }
   if (placement.fits) appendTerminalUpdate(grid, view, out);
 }
