@@ -2,8 +2,10 @@
 // reads at points the fuzzer chooses. Entries are characters or extended
 // codes, and a read's boundary changes nothing: the same bytes at the same
 // time give the same keys in one read or in many. Whatever came before, once
-// the timeout has passed the decoder is as good as new.
+// the timeout has passed the decoder is as good as new. A terminal's reply to
+// the layer's questions, of any length, is never a key and takes none.
 #include <algorithm>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,7 +33,8 @@ std::vector<int> decodeInReads(KeyDecoder& decoder, std::string_view sent, std::
     now += gap;
   }
   decodeTerminalKeys(decoder, {}, now + 1.0, entries);
-  require(decoder.length == 0, "nothing waits once the timeout has passed");
+  require(decoder.length == 0 && !decoder.skipping && decoder.reply.kind == ReplyReader::Kind::none,
+          "nothing waits once the timeout has passed");
   for (int entry : entries) require(isEntry(entry), "an entry is 0-255 or 257-511");
   require(entries.size() <= sent.size(), "no more keys than bytes");
   return entries;
@@ -40,6 +43,26 @@ std::vector<int> decodeInReads(KeyDecoder& decoder, std::string_view sent, std::
 std::vector<int> decodeInReads(std::string_view sent, std::uint64_t splits, double gap) {
   KeyDecoder fresh;
   return decodeInReads(fresh, sent, splits, gap);
+}
+
+// A whole reply of the kind chosen, its body made of body's bytes in the
+// kind's alphabet: the device attributes or another CSI ? reply, a kitty
+// graphics reply (ended by ST or BEL), or a window report (CSI ... t).
+std::string replyOf(int kind, std::string_view body) {
+  static constexpr char parameters[] = "0123456789;:";
+  std::string reply;
+  switch (kind) {
+    case 0:
+    case 1:
+      reply = kind == 0 ? "\x1b[?" : "\x1b[";
+      for (char c : body) reply += parameters[static_cast<std::uint8_t>(c) % (sizeof parameters - 1)];
+      reply += kind == 0 ? static_cast<char>(0x40 + (body.empty() ? 0 : static_cast<std::uint8_t>(body[0]) % 63)) : 't';
+      return reply;
+    default:
+      reply = "\x1b_G";
+      for (char c : body) reply += c == '\x1b' || c == '\x07' ? 'x' : c;
+      return reply + (kind == 2 ? "\x1b\\" : "\x07");
+  }
 }
 
 }  // namespace
@@ -61,7 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view typed = sent.substr(junk.size());
   KeyDecoder decoder;
   decodeInReads(decoder, junk, splits, 0);
-  require(decodeInReads(decoder, typed, splits, 0, start + 2.0) == decodeInReads(typed, splits, 0),
+  const std::vector<int> fresh = decodeInReads(typed, splits, 0);
+  require(decodeInReads(decoder, typed, splits, 0, start + 2.0) == fresh,
           "after junk and a pause, keys decode as in a fresh decoder");
+  // A reply at rest, then the keys, however split: the same keys.
+  const std::string replied = replyOf(static_cast<int>(splits >> 52 & 3), junk) + std::string(typed);
+  require(decodeInReads(decoder, replied, splits, 0, start + 4.0) == fresh, "a reply is no key and takes none");
   return 0;
 }
