@@ -155,6 +155,8 @@ TEST_P(Encoders, KittyPictureAndRowUpdatesReadBackExactly) {
     std::vector<Rgb> expected = colorsOf(frame, palette, nullptr);
     out.clear();
     appendKittyRows(out, frame, palette, first, last, at());
+    // kitty 0.26 shows a frame edit in several chunks stretched until its last.
+    ASSERT_EQ(out.find("m=1"), std::string::npos) << round << ": a frame edit in more than one chunk";
     terminal.feed(out);
     ASSERT_TRUE(terminal.picture(at(), shown)) << terminal.fault;
     ASSERT_EQ(terminal.fault, "");

@@ -4,6 +4,7 @@
 #include <zlib.h>
 #endif
 
+#include <algorithm>
 #include <vector>
 
 #include "screen/terminal/escapes.h"
@@ -107,6 +108,18 @@ void appendKittyPicture(std::string& out, const FrameBuffer& frame, const Palett
 
 void appendKittyRows(std::string& out, const FrameBuffer& frame, const Palette& palette, int first, int last,
                      const ImagePlacement& at) {
+  std::vector<unsigned char> payload = compressedRows(frame, palette, first, last, at.factor);
+  // kitty 0.26 shows a frame edit that comes in several chunks stretched
+  // over the whole image until its last chunk: the rows go in bands that
+  // fit one chunk each, sized by this band's compression, any still too
+  // large split again.
+  constexpr std::size_t chunkPayload = chunkSize / 4 * 3;
+  if (payload.size() > chunkPayload && last > first) {
+    const auto rows = static_cast<std::size_t>(last - first + 1);
+    const int band = static_cast<int>(std::max<std::size_t>(1, rows * chunkPayload / payload.size()));
+    for (int y = first; y <= last; y += band) appendKittyRows(out, frame, palette, y, std::min(last, y + band - 1), at);
+    return;
+  }
   // Frame 1, the image itself, edited in place.
   std::string keys = std::string("a=f,r=1,") + format;
   appendKey(keys, "i", kittyImageId);
@@ -114,7 +127,7 @@ void appendKittyRows(std::string& out, const FrameBuffer& frame, const Palette& 
   appendKey(keys, "y", first * at.factor);
   appendKey(keys, "s", screenWidth * at.factor);
   appendKey(keys, "v", (last - first + 1) * at.factor);
-  appendCommand(out, keys, compressedRows(frame, palette, first, last, at.factor));
+  appendCommand(out, keys, payload);
 }
 
 void appendKittyDeletion(std::string& out) { out += "\x1b_Ga=d,d=A,q=2\x1b\\"; }
