@@ -2,13 +2,15 @@
 """The real program as the picture in terminals that show images, with no
 display given to it:
 
-    image_terminals.py --program P --glyphs G --check xterm-sixel|kitty-pty [--artifacts DIR]
+    image_terminals.py --program P --glyphs G --check xterm-sixel|kitty|kitty-pty [--artifacts DIR]
 
 xterm-sixel: xterm started as a VT340 on a private Xvfb; its window's
 screenshot shows the title and the menu equal to the golden pictures at the
 whole factor the game chose, a run with its paper, and quitting gives the
-terminal back. kitty-pty: the bytes the game writes to a pseudo-terminal
-that answers as kitty does decode to the golden title and menu."""
+terminal back. kitty: the same in a kitty window (OpenGL from Mesa's
+software renderer), the colours exact. kitty-pty: the bytes the game writes
+to a pseudo-terminal that answers as kitty does decode to the golden title
+and menu."""
 
 import argparse
 import os
@@ -113,6 +115,79 @@ class XtermSession(Session):
         return Picture(small, glyphs), mixed, factor
 
 
+class KittySession(XtermSession):
+    """kitty on a private Xvfb, drawing with Mesa's software OpenGL, the game
+    in it with no DISPLAY; the text area at the window's top-left, no padding.
+    The pty's size as the game sees it is written down before the game starts."""
+
+    width, height = 1010, 660
+
+    def launch(self, redirect=None, before="", arguments=(), environment=None):
+        self.statusFile = os.path.join(self.work, "status")
+        self.sizeFile = os.path.join(self.work, "winsize")
+        script = os.path.join(self.work, "play.sh")
+        with open(script, "w") as f:
+            f.write("python3 -c 'import fcntl, struct, sys, termios; print(*struct.unpack(\"4H\", "
+                    "fcntl.ioctl(0, termios.TIOCGWINSZ, bytes(8))))' "
+                    f">'{self.sizeFile}.part' && mv '{self.sizeFile}.part' '{self.sizeFile}'\n"
+                    f"env -u DISPLAY -u WAYLAND_DISPLAY '{self.program}' 2>'{self.work}/stderr'\n"
+                    f"echo $? >'{self.statusFile}.part' && mv '{self.statusFile}.part' '{self.statusFile}'\n"
+                    "exec sleep 3600\n")
+        settings = [f"initial_window_width={self.width}", f"initial_window_height={self.height}",
+                    "remember_window_size=no", "placement_strategy=top-left", "window_padding_width=0",
+                    "enable_audio_bell=no", "font_family=DejaVu Sans Mono", "font_size=11"]
+        home = os.path.join(self.work, "home")
+        env = dict(self.env, LIBGL_ALWAYS_SOFTWARE="1", HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
+                   XDG_CACHE_HOME=os.path.join(home, "cache"), XDG_RUNTIME_DIR=self.work)
+        self.xterm = subprocess.Popen(
+            ["kitty", "--config", "NONE", *(a for o in settings for a in ("-o", o)), "sh", script],
+            env=env, stdout=self.log, stderr=self.log, start_new_session=True)
+        self.window = waitFor("kitty's window", lambda: (self.x(
+            ["xdotool", "search", "--onlyvisible", "--pid", str(self.xterm.pid)], check=False).split() or [None])[0],
+            timeout=60)
+        columns, rows, pixelWidth, pixelHeight = (int(n) for n in waitFor(
+            "the pty's size", lambda: open(self.sizeFile).read().split() if os.path.exists(self.sizeFile) else None))
+        # TIOCGWINSZ's order: rows, columns, pixels across, pixels down.
+        rows, columns = columns, rows
+        self.placement = placePicture(columns, rows, pixelWidth, pixelHeight, keepLastRow=False)
+        return self.window
+
+
+def checkKitty(session, glyphs):
+    session.launch()
+    seen = {}
+
+    def shows(name, wholeBlocks=False):
+        def probe():
+            shot = session.shot()
+            factor, left, top = session.placement
+            small, mixed = shot.crop(left, top, 320 * factor, 200 * factor).reduced(factor)
+            seen["last"] = picture = Picture(small, glyphs)
+            # On the way the picture may be part old, part new, but always in
+            # whole blocks: a frame edit shown stretched over the image is not.
+            if wholeBlocks and mixed is not None:
+                seen["broken"] = f"a block at {mixed} is not one colour ({session.keep(shot, 'not-whole-blocks')})"
+                return shot
+            # kitty shows the palette's colours exactly.
+            return shot if mixed is None and small.rows == golden(name).rows else None
+        try:
+            shot = waitFor(f"the golden {name}", probe, timeout=30, interval=0.05)
+            expect("broken" not in seen, f"on the way to the {name}, {seen.get('broken')}")
+            return shot
+        except CheckFailed:
+            if "broken" in seen:
+                raise
+            path = session.keep(session.shot(), name)
+            raise CheckFailed(f"kitty never showed the golden {name} ({path}):\n"
+                              + acceptance.screenDump(seen["last"], seen["last"].exact)) from None
+
+    session.keep(shows("title"), "title")
+    session.key("x")
+    session.keep(shows("menu", wholeBlocks=True), "menu")
+    session.key("Escape")
+    expect(session.waitForExit() == 0, f"exit status {session.exitStatus()}")
+
+
 def checkXtermSixel(session, glyphs):
     session.launch()
     seen = {}
@@ -177,7 +252,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--program", required=True)
     parser.add_argument("--glyphs", required=True)
-    parser.add_argument("--check", required=True, choices=["xterm-sixel", "kitty-pty"])
+    parser.add_argument("--check", required=True, choices=["xterm-sixel", "kitty", "kitty-pty"])
     parser.add_argument("--artifacts", default="image-terminal-artifacts")
     parser.add_argument("--displays", default=os.environ.get("PIGMENT_ACCEPT_DISPLAYS", "93-96"))
     args = parser.parse_args()
@@ -189,11 +264,12 @@ def main():
             checkKittyPty(program)
         else:
             glyphs = Glyphs(subprocess.run([args.glyphs], capture_output=True, text=True, check=True).stdout)
-            session = XtermSession(program, None, glyphs, os.path.join(os.path.abspath(args.artifacts), args.check),
-                                   acceptance.displayRange(args.displays))
+            kind, check = (KittySession, checkKitty) if args.check == "kitty" else (XtermSession, checkXtermSixel)
+            session = kind(program, None, glyphs, os.path.join(os.path.abspath(args.artifacts), args.check),
+                           acceptance.displayRange(args.displays))
             try:
                 session.start()
-                checkXtermSixel(session, glyphs)
+                check(session, glyphs)
             finally:
                 session.close()
     except CheckFailed as failure:
