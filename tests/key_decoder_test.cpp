@@ -205,7 +205,10 @@ TEST(KeyDecoder, RepliesToQueriesAreReadAndNeverKeys) {
       KeyDecoder decoder;
       std::vector<int> entries;
       // Keys typed before and after; the reply split in two reads.
-      decodeTerminalKeys(decoder, "a" + reply.bytes.substr(0, split), 10.0, entries);
+      // Appended, not "a" + ...: GCC 12 warns of an overlap that is not there.
+      std::string first = "a";
+      first += reply.bytes.substr(0, split);
+      decodeTerminalKeys(decoder, first, 10.0, entries);
       decodeTerminalKeys(decoder, reply.bytes.substr(split) + "b", 10.001, entries);
       decodeTerminalKeys(decoder, {}, 11.0, entries);
       EXPECT_EQ(entries, (std::vector<int>{'a', 'b'})) << reply.name << ", split at " << split;
