@@ -12,13 +12,7 @@ version=$3
 appId=$4
 gamesDir=${5:-}
 export LC_ALL=C.UTF-8
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/checks.sh"
 # runLogged LOG COMMAND...: fails the test at once, showing the log, when COMMAND fails.
 runLogged() {
   local log=$1
@@ -199,5 +193,5 @@ xargs -d '\n' rm -f -- <"$manifest"
 left=$(cd "$prefix" && find . ! -type d)
 [ -z "$left" ] || fail "files left after removing those in the install manifest: $left"
 
-[ "$failures" = 0 ] || { echo "$failures checks failed" >&2; exit 1; }
+finishChecks
 echo "installed and packaged as expected; Depends: $depends"

@@ -6,13 +6,7 @@
 set -euo pipefail
 source=$(realpath "$1")
 build=$(realpath "$2")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/checks.sh"
 
 mkdir -p "$work/tree/docs"
 cp "$source/docs/make-pictures.sh" "$work/tree/docs/"
@@ -36,5 +30,5 @@ for name in title menu briefing run finish; do
   file -b "$work/tree/docs/$name.png" | grep -q "PNG image data, 960 x 600," || fail "$name.png not made at 960 x 600"
 done
 
-[ "$failures" = 0 ] || exit 1
+finishChecks
 echo "make-pictures.sh finds its build or says what it needs"

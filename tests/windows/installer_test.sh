@@ -7,13 +7,7 @@
 set -euo pipefail
 build=$(realpath "$1")
 version=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/../checks.sh"
 
 dlls=$(x86_64-w64-mingw32-objdump -p "$build/pigment-separation.exe" | sed -n 's/^\s*DLL Name: //p' | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
 for dll in $dlls; do
@@ -54,5 +48,5 @@ done
 [ ! -e "$menu" ] || fail "Start-menu entries left behind: $(ls "$menu")"
 wine reg query "$key" >/dev/null 2>&1 && fail "the Uninstall key is still there"
 
-[ "$failures" -eq 0 ] || exit 1
+finishChecks
 echo "installed, ran and uninstalled"
