@@ -1,7 +1,8 @@
 #pragma once
 // What the layer needs from the machine. Implementations chosen at link
 // time: platform/desktop/ (the SDL2 window and its keys, the terminal, the
-// system clock), platform/windows/ (the same on Win32 and its console) and
+// system clock), platform/windows/ (the same on Win32 and its console),
+// platform/web/ (a canvas and the page's keys, in turns with the browser) and
 // platform/headless/ (a virtual clock and injected keys, for tests and
 // tools). A platform hands keys back through pushKey only.
 #include <cstddef>
