@@ -837,7 +837,7 @@ def checkIcon(session):
     shows its default, or the installed menu entry's."""
     session.launch()
     waitForTitle(session)
-    expect(session.icon() is None, "the window carries an icon of its own")
+    expect(not session.hasIcon(), "the window carries an icon of its own")
 
 
 def expectAspectMenu(session, factor, arguments=(), fullScreen=False):

@@ -486,14 +486,9 @@ class Session:
         time.sleep(0.3)
         return self.x([self.probe, "pointer"]).strip() == "visible"
 
-    def icon(self):
-        """The window's icon (_NET_WM_ICON's first picture): width, height and
-        rows of ARGB values; None when it has none."""
-        lines = self.x([self.probe, "icon", str(self.window)]).split("\n")
-        if lines[0] == "none":
-            return None
-        width, height = map(int, lines[0].split())
-        return width, height, [[int(v, 16) for v in line.split()] for line in lines[1:1 + height]]
+    def hasIcon(self):
+        """Whether the window carries an icon (_NET_WM_ICON)."""
+        return self.x([self.probe, "icon", str(self.window)]).strip() != "none"
 
     def saverState(self):
         return self.x([self.probe, "saver"]).strip()

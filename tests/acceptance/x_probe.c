@@ -5,8 +5,8 @@
  *                            configuration the window gets in the next MS ms
  *   x_probe pointer        prints whether the pointer shows where it is now:
  *                            visible, or hidden (a cursor of no opaque pixel)
- *   x_probe icon WINDOW    prints the first picture of _NET_WM_ICON: its width
- *                            and height, then each row's ARGB pixels in hex */
+ *   x_probe icon WINDOW    prints the width and height of _NET_WM_ICON's first
+ *                            picture, or none */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
@@ -84,7 +84,7 @@ static int printPointer(Display* display) {
   return 0;
 }
 
-static int printIcon(Display* display, Window window) {
+static int printIconSize(Display* display, Window window) {
   Atom type;
   int format;
   unsigned long count, remaining;
@@ -105,10 +105,6 @@ static int printIcon(Display* display, Window window) {
     return 1;
   }
   printf("%lu %lu\n", width, height);
-  for (unsigned long y = 0; y < height; ++y) {
-    for (unsigned long x = 0; x < width; ++x) printf("%s%08lx", x ? " " : "", values[2 + y * width + x] & 0xFFFFFFFFUL);
-    printf("\n");
-  }
   XFree(data);
   return 0;
 }
@@ -129,7 +125,7 @@ int main(int argc, char** argv) {
   } else if (argc == 2 && strcmp(argv[1], "pointer") == 0) {
     status = printPointer(display);
   } else if (argc == 3 && strcmp(argv[1], "icon") == 0) {
-    status = printIcon(display, (Window)strtoul(argv[2], NULL, 0));
+    status = printIconSize(display, (Window)strtoul(argv[2], NULL, 0));
   } else {
     fprintf(stderr, "usage: x_probe close WINDOW | saver | sizes WINDOW MS | pointer | icon WINDOW\n");
   }
