@@ -76,10 +76,8 @@ def main():
     env = dict(os.environ)
     if args.wayland:
         sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "acceptance"))
-        from harness import WestonSession
-        first, _, last = args.displays.partition("-")
-        nest = WestonSession(None, None, None, None, list(range(int(first), int(last or first) + 1)),
-                             desktopScale=args.scale).start()
+        from harness import WestonSession, displayRange
+        nest = WestonSession(None, None, None, None, displayRange(args.displays), desktopScale=args.scale).start()
         env = dict(nest.waylandEnvironment(), SDL_VIDEODRIVER="wayland")
     elif args.scale != 1:
         env["GDK_SCALE"] = str(args.scale)

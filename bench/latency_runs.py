@@ -27,7 +27,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "acceptance"))
-from harness import Session, WestonSession, waitFor  # noqa: E402
+from harness import Session, WestonSession, displayRange, stop, waitFor  # noqa: E402
 
 # Milliseconds, in every run: the median and the slowest press of each game case.
 medianGoal = 2.0
@@ -99,12 +99,7 @@ class Runner:
                 time.sleep(wait)
             return self.watch(window, place, key, then)
         finally:
-            game.terminate()
-            try:
-                game.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                game.kill()
-                game.wait()
+            stop(game)
 
     def runOnce(self):
         options = ["--power-save"] if self.args.power_save else []
@@ -131,8 +126,7 @@ def main():
     parser.add_argument("--displays", default=os.environ.get("PIGMENT_ACCEPT_DISPLAYS", "93-96"),
                         help="X display numbers to choose a free one from")
     args = parser.parse_args()
-    first, _, last = args.displays.partition("-")
-    displays = list(range(int(first), int(last or first) + 1))
+    displays = displayRange(args.displays)
 
     runs = []
     for _ in range(args.runs):

@@ -17,7 +17,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "acceptance"))
-from harness import Session  # noqa: E402
+from harness import Session, displayRange, stop  # noqa: E402
 
 
 def threadTimes(pid):
@@ -67,8 +67,7 @@ def session(program, colours, powerSave, seconds, server):
         run = measure(game.pid, server, seconds)
         return {"title": title, "count-down": countDown, "run": run, "step": step, "cycle": cycle}
     finally:
-        game.terminate()
-        game.wait()
+        stop(game)
 
 
 def main():
@@ -80,8 +79,7 @@ def main():
     parser.add_argument("--displays", default="93-96", help="X display numbers to choose a free one from")
     args = parser.parse_args()
 
-    first, _, last = args.displays.partition("-")
-    x = Session(None, None, None, None, list(range(int(first), int(last or first) + 1))).start()
+    x = Session(None, None, None, None, displayRange(args.displays)).start()
     os.environ["DISPLAY"] = x.display
     os.environ.pop("WAYLAND_DISPLAY", None)
     results = {False: [], True: []}

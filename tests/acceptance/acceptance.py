@@ -19,8 +19,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (CheckFailed, Glyphs, Session, Shot, WestonSession, defaultScreenSize, expect,  # noqa: E402
-                     programTitle, runCheck, waitFor)
+from harness import (CheckFailed, Glyphs, Session, Shot, WestonSession, defaultScreenSize,  # noqa: E402
+                     displayRange, expect, programTitle, runCheck, waitFor)
 
 goldenDirectory = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden")
 
@@ -930,11 +930,6 @@ checks = {
     "aspect": Check(checkAspect, windowManager=True),
     "aspect-five": Check(checkAspectFive, screenSize=(1700, 1300)),
 }
-
-
-def displayRange(text):
-    first, _, last = text.partition("-")
-    return list(range(int(first), int(last or first) + 1))
 
 
 def main():

@@ -215,6 +215,12 @@ def waitFor(what, probe, timeout=20.0, interval=0.05):
         time.sleep(interval)
 
 
+def displayRange(text):
+    """X display numbers from "93-96" or "93"."""
+    first, _, last = text.partition("-")
+    return list(range(int(first), int(last or first) + 1))
+
+
 def runCheck(name, session, check):
     """Runs one check in a session of its own, which it starts and stops,
     and prints PASS or FAIL with the reason; True when it passed."""

@@ -20,15 +20,11 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import CheckFailed, Glyphs, Session, Shot, expect, gamePalette, waitFor  # noqa: E402
+from harness import (CheckFailed, Glyphs, Session, Shot, displayRange, expect, gamePalette,  # noqa: E402
+                     runCheck, waitFor)
 from terminal_pty import KittyDecoder, PtyGame, placePicture  # noqa: E402
 import acceptance  # noqa: E402
-
-goldenDirectory = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden")
-
-
-def golden(name):
-    return Shot.fromIndexedPng(os.path.join(goldenDirectory, f"{name}.png"))
+from acceptance import goldenPicture  # noqa: E402
 
 
 def nearestIndexes(shot, tolerance):
@@ -61,7 +57,7 @@ class Picture:
         return self.glyphs.row(self.exact, row)
 
     def equals(self, name):
-        return all(-1 not in line for line in self.indexRows) and self.exact.rows == golden(name).rows
+        return all(-1 not in line for line in self.indexRows) and self.exact.rows == goldenPicture(name).rows
 
 
 class XtermSession(Session):
@@ -169,7 +165,7 @@ def checkKitty(session, glyphs):
                 seen["broken"] = f"a block at {mixed} is not one colour ({session.keep(shot, 'not-whole-blocks')})"
                 return shot
             # kitty shows the palette's colours exactly.
-            return shot if mixed is None and small.rows == golden(name).rows else None
+            return shot if mixed is None and small.rows == goldenPicture(name).rows else None
         try:
             shot = waitFor(f"the golden {name}", probe, timeout=30, interval=0.05)
             expect("broken" not in seen, f"on the way to the {name}, {seen.get('broken')}")
@@ -229,7 +225,7 @@ def checkKittyPty(program):
                 for command in game.kittyCommands(0.1):
                     decoder.apply(command)
                     expect(not decoder.fault, decoder.fault)
-                    if decoder.picture() == golden(name).rows:
+                    if decoder.picture() == goldenPicture(name).rows:
                         return
             raise CheckFailed(f"the bytes never decoded to the golden {name}")
         shows("title")
@@ -258,20 +254,15 @@ def main():
     args = parser.parse_args()
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(3))
     program = os.path.abspath(args.program)
+    if args.check != "kitty-pty":
+        glyphs = Glyphs(subprocess.run([args.glyphs], capture_output=True, text=True, check=True).stdout)
+        kind, check = (KittySession, checkKitty) if args.check == "kitty" else (XtermSession, checkXtermSixel)
+        session = kind(program, None, glyphs, os.path.join(os.path.abspath(args.artifacts), args.check),
+                       displayRange(args.displays))
+        return 0 if runCheck(args.check, session, lambda s: check(s, glyphs)) else 1
     began = time.monotonic()
     try:
-        if args.check == "kitty-pty":
-            checkKittyPty(program)
-        else:
-            glyphs = Glyphs(subprocess.run([args.glyphs], capture_output=True, text=True, check=True).stdout)
-            kind, check = (KittySession, checkKitty) if args.check == "kitty" else (XtermSession, checkXtermSixel)
-            session = kind(program, None, glyphs, os.path.join(os.path.abspath(args.artifacts), args.check),
-                           acceptance.displayRange(args.displays))
-            try:
-                session.start()
-                check(session, glyphs)
-            finally:
-                session.close()
+        checkKittyPty(program)
     except CheckFailed as failure:
         print(f"FAIL {args.check}: {failure}", flush=True)
         return 1

@@ -22,7 +22,7 @@ import acceptance  # noqa: E402
 from acceptance import (briefingLines, expectFullScreen, expectOneLine, expectScaledMenu, goldenPicture,  # noqa: E402
                         menuLines, titleColorStart, titleKeepsRunning, toMenu, toRun, waitForScreen,
                         waitForTitle, waitOrDump)
-from harness import CheckFailed, Glyphs, Session, expect, programTitle, runCheck, waitFor  # noqa: E402
+from harness import CheckFailed, Glyphs, Session, displayRange, expect, programTitle, runCheck, waitFor  # noqa: E402
 
 wineVariables = ("WINEPREFIX", "WINEARCH", "WINEDEBUG", "WINEDLLOVERRIDES", "WINESERVER")
 
@@ -363,7 +363,7 @@ def main():
     for name in args.check or checks:
         session = WineSession(os.path.abspath(args.program), os.path.abspath(args.consoleProbe), glyphs,
                               os.path.join(os.path.abspath(args.artifacts), name),
-                              acceptance.displayRange(args.displays))
+                              displayRange(args.displays))
         failed += not runCheck(name, session, checks[name])
     return 1 if failed else 0
 
