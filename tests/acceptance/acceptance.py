@@ -408,29 +408,25 @@ def checkFullScreen(session):
     session.focus()
     menu = toMenu(session)
 
-    def windowShown():
-        x, y, width, height = session.geometry()
-        return (width, height) == (320, 200) and session.shot().rows == menu.rows
-
     session.key("alt+Return")
     expectFullScreen(session, menu, "Alt+Enter")
     expect(not session.pointerShows(4, 4), "the pointer shows over the full-screen picture")
     session.key("alt+Return")
-    waitFor("the 320 x 200 window after Alt+Enter", windowShown, timeout=15, interval=0.3)
+    expectWindowed(session, menu, "Alt+Enter")
     x, y, width, height = session.geometry()
     expect(session.pointerShows(x + 4, y + 4), "the pointer does not show over the window after full screen")
 
     session.clickMaximise()
     expectFullScreen(session, menu, "the maximise button")
     session.key("alt+Return")
-    waitFor("the 320 x 200 window after Alt+Enter", windowShown, timeout=15, interval=0.3)
+    expectWindowed(session, menu, "Alt+Enter")
 
     # A click on the title bar keeps the keyboard with the game, in full screen too.
     session.clickTitleBar()
     session.key("alt+Return")
     expectFullScreen(session, menu, "a click on the title bar and Alt+Enter")
     session.key("alt+Return")
-    waitFor("the 320 x 200 window after Alt+Enter", windowShown, timeout=15, interval=0.3)
+    expectWindowed(session, menu, "Alt+Enter")
     expect(session.running(), "the program ended")
 
 
@@ -460,6 +456,13 @@ def expectFullScreen(session, picture, how, aspect="1:1"):
     session.keep(shown, "full-screen")
 
 
+def expectWindowed(session, picture, how):
+    """The 320 x 200 window again, showing the picture at 1:1."""
+    waitOrDump(session, f"the 320 x 200 window after {how}",
+               lambda: session.geometry()[2:] == (320, 200) and session.shot().rows == picture.rows, timeout=15,
+               interval=0.3)
+
+
 def checkStartFullScreen(session):
     """--full-screen starts in full screen, and Alt+Enter gives the window."""
     session.launch(arguments=["--full-screen"])
@@ -470,9 +473,7 @@ def checkStartFullScreen(session):
     session.key("space")
     expectFullScreen(session, menu, "--full-screen")
     session.key("alt+Return")
-    waitOrDump(session, "the 320 x 200 window after Alt+Enter",
-               lambda: session.geometry()[2:] == (320, 200) and session.shot().rows == menu.rows, timeout=15,
-               interval=0.3)
+    expectWindowed(session, menu, "Alt+Enter")
 
 
 def goldenPicture(name):
@@ -783,8 +784,7 @@ def checkFullScreenFollows(session):
         session.key("alt+Return")
         expectFullScreen(session, menu, "Alt+Enter")
         session.x(["wmctrl", "-i", "-r", wid, "-b", "remove,fullscreen"])
-        waitFor("the 320 x 200 window after wmctrl took it out of full screen", windowShown, timeout=15,
-                interval=0.3)
+        expectWindowed(session, menu, "wmctrl took it out of full screen")
         expect("FULLSCREEN" not in windowState(session), f"still in full screen: {windowState(session)}")
 
     leaveByWindowManager()
@@ -795,7 +795,7 @@ def checkFullScreenFollows(session):
     session.key("alt+Return")
     expectFullScreen(session, menu, "Alt+Enter after wmctrl took the window out of full screen")
     session.key("alt+Return")
-    waitFor("the 320 x 200 window after Alt+Enter", windowShown, timeout=15, interval=0.3)
+    expectWindowed(session, menu, "Alt+Enter")
 
     leaveByWindowManager()
     session.x(["xdotool", "windowminimize", wid])
@@ -811,7 +811,7 @@ def checkFullScreenFollows(session):
     expectFullScreen(session, menu, "wmctrl put the window in full screen")
     expect(not session.pointerShows(4, 4), "the pointer shows over the full-screen picture")
     session.key("alt+Return")
-    waitFor("the 320 x 200 window after Alt+Enter", windowShown, timeout=15, interval=0.3)
+    expectWindowed(session, menu, "Alt+Enter")
     expect(session.running(), "the program ended")
 
 

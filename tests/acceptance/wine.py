@@ -19,8 +19,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import acceptance  # noqa: E402
-from acceptance import (briefingLines, expectFullScreen, expectOneLine, expectScaledMenu, goldenPicture,  # noqa: E402
-                        menuLines, titleColorStart, titleKeepsRunning, toMenu, toRun, waitForScreen,
+from acceptance import (briefingLines, expectFullScreen, expectOneLine, expectScaledMenu,  # noqa: E402
+                        expectWindowed, goldenPicture, menuLines, titleColorStart, toMenu, toRun, waitForScreen,
                         waitForTitle, waitOrDump)
 from harness import CheckFailed, Glyphs, Session, displayRange, expect, programTitle, runCheck, waitFor  # noqa: E402
 
@@ -58,14 +58,17 @@ class WineSession(Session):
     def launch(self, redirect=None, before="", arguments=(), environment=None, probeConsole=False,
                window=True):
         """Starts the game with wine in the pane; with probeConsole the helper
-        starts it and reads the console after it. Without window, no window
-        is waited for."""
+        starts it and reads the console after it. The window, when there is
+        one, has the keyboard focus; without window, none is waited for."""
         self.expectWindow = window
         if probeConsole:
             arguments = (self.consoleProbe, self.consoleResult, self.exe, *arguments)
         else:
             arguments = (self.exe, *arguments)
-        return super().launch(redirect=redirect, before=before, arguments=arguments, environment=environment)
+        super().launch(redirect=redirect, before=before, arguments=arguments, environment=environment)
+        if window:
+            self.focus()
+        return self.window
 
     def close(self):
         # The game may be a process of its own beside the helper's.
@@ -126,7 +129,6 @@ def checkMenu(session):
     """The menu and the refusal are the golden pictures; keys other than
     1 to 6 and Esc and the close request are ignored; the briefing follows 6."""
     session.launch()
-    session.focus()
     waitForTitle(session)
     session.key("space")
     session.keep(waitForPicture(session, "menu"), "menu")
@@ -146,16 +148,13 @@ def checkFullScreen(session):
     at the largest whole factor, centred on black, and Alt+Enter the
     320 x 200 window back with the same picture."""
     session.launch()
-    session.focus()
     menu = toMenu(session)
     expect(menu.rows == goldenPicture("menu").rows, "the menu differs from its golden picture")
     for _ in range(2):
         session.key("alt+Return")
         expectFullScreen(session, menu, "Alt+Enter")
         session.key("alt+Return")
-        waitOrDump(session, "the 320 x 200 window after Alt+Enter",
-                   lambda: session.geometry()[2:] == (320, 200) and session.shot().rows == menu.rows, timeout=15,
-                   interval=0.3)
+        expectWindowed(session, menu, "Alt+Enter")
     expect(session.running(), "the program ended")
 
 
@@ -184,7 +183,6 @@ def checkScaleFits(session):
     screen, with one line on standard error saying so."""
     output = os.path.join(session.work, "output")
     session.launch(redirect=output, arguments=["--scale", "16"])
-    session.focus()
 
     def titleShown():
         shot = session.shot()
@@ -223,7 +221,6 @@ probeAttribute = 0x1C
 def checkQuitMenu(session):
     """Esc in the menu: status 0, the console 80 x 25, blank, colour 7."""
     session.launch(probeConsole=True)
-    session.focus()
     toMenu(session)
     session.key("Escape")
     expectConsoleLeft(session, probeAttribute)
@@ -232,36 +229,9 @@ def checkQuitMenu(session):
 def checkQuitRun(session):
     """Esc during a run: the same way out."""
     session.launch(probeConsole=True)
-    session.focus()
     toRun(session)
     session.key("Escape")
     expectConsoleLeft(session, probeAttribute)
-
-
-def checkQuitRedirected(session):
-    """With its output going to a file there is no console: the program
-    writes nothing there and ends with status 0."""
-    output = os.path.join(session.work, "output")
-    session.launch(redirect=output)
-    session.focus()
-    toMenu(session)
-    session.key("Escape")
-    expect(session.waitForExit() == 0, f"exit status {session.exitStatus()}")
-    with open(output, "rb") as f:
-        text = f.read()
-    expect(text == b"", f"{len(text)} bytes written to the redirected output: {text[:200]!r}")
-
-
-def checkClose(session):
-    """Alt+F4 adds nothing and closes nothing; the close request is a key."""
-    session.launch()
-    session.focus()
-    waitForTitle(session)
-    session.key("alt+F4")
-    titleKeepsRunning(session)
-    session.closeRequest()
-    waitForScreen(session, "the menu after the close request", menuLines)
-    expect(session.windowExists() and session.running(), "the close request closed the window")
 
 
 def paneShows(session, lines, offset):
@@ -331,10 +301,10 @@ checks = {
     "scale-fits": checkScaleFits,
     "aspect": acceptance.checkAspect,
     "start-full-screen": acceptance.checkStartFullScreen,
-    "close": checkClose,
+    "close": acceptance.checkClose,
     "quit-menu": checkQuitMenu,
     "quit-run": checkQuitRun,
-    "quit-redirected": checkQuitRedirected,
+    "quit-redirected": acceptance.checkQuitRedirected,
     "console-play": checkConsolePlay,
 }
 
