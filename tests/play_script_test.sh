@@ -7,8 +7,7 @@ set -euo pipefail
 source=$(realpath "$1")
 game=$(realpath "$2")
 version=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/checks.sh"
 
 mkdir -p "$work/tree/scripts" "$work/tree/build/play" "$work/bin"
 cp "$source/scripts/play" "$work/tree/scripts/play"
@@ -17,7 +16,6 @@ printf '#!/bin/sh\nexit 0\n' >"$work/bin/cmake"
 chmod +x "$work/tree/scripts/install-deps" "$work/bin/cmake"
 ln -s "$game" "$work/tree/build/play/pigment-separation"
 
-failures=0
 # playWith EXPECTED-STATUS EXPECTED-OUTPUT ARGS...
 playWith() {
   local want=$1 wantOut=$2 status=0 out
@@ -25,13 +23,12 @@ playWith() {
   out=$(env -u DISPLAY -u WAYLAND_DISPLAY PATH="$work/bin:$PATH" timeout 20 "$work/tree/scripts/play" "$@" \
     </dev/null 2>&1) || status=$?
   if [ "$status" != "$want" ] || [[ "$out" != *"$wantOut"* ]]; then
-    echo "FAIL: scripts/play $*: status $status, not $want; said: $out" >&2
-    failures=$((failures + 1))
+    fail "scripts/play $*: status $status, not $want; said: $out"
   fi
 }
 playWith 0 "pigment-separation $version" --version
 playWith 2 "--scale needs a number from 1 to 16, not '0'" --scale 0
 playWith 0 "Usage: pigment-separation [--scale N]" --scale 3 --help
 
-[ "$failures" = 0 ] || exit 1
+finishChecks
 echo "scripts/play passes its arguments on"
