@@ -88,22 +88,3 @@ TEST(Quoted, EscapesWhatWouldHideOrCutTheText) {
 }
 
 }  // namespace
-
-#if defined(__x86_64__) || defined(__i386__)
-TEST(StartUp, SetsTheX87UnitToA64BitMantissaAndRoundingToNearest) {
-  // Start from what another system's runtime may leave: double precision, rounding up.
-  unsigned short control;
-  asm volatile("fnstcw %0" : "=m"(control));
-  unsigned short doubleRoundingUp = static_cast<unsigned short>((control & ~0x0F00u) | 0x0200u | 0x0800u);
-  asm volatile("fldcw %0" : : "m"(doubleRoundingUp));
-  char program[] = "pigment-separation";
-  char* argv[] = {program, nullptr};
-  startUpLayer(1, argv);
-  asm volatile("fnstcw %0" : "=m"(control));
-  EXPECT_EQ(control & 0x0F00u, 0x0300u);
-  // 1 + 2^-63 survives only with a 64-bit mantissa.
-  volatile long double one = 1.0L;
-  volatile long double tiny = 0x1p-63L;
-  EXPECT_NE(one + tiny, one);
-}
-#endif

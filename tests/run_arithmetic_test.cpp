@@ -34,17 +34,23 @@ std::uint64_t pictureHash() {
 char programName[] = "runArithmeticTest";
 char* arguments[] = {programName, nullptr};
 
-void setX87Precision(unsigned bits) {
+#if defined(__x86_64__) || defined(__i386__)
+// The x87 control word: precision in bits 8-9, rounding in bits 10-11.
+unsigned short x87Control() {
   unsigned short control;
   asm volatile("fnstcw %0" : "=m"(control));
-  control = static_cast<unsigned short>((control & ~0x0300u) | bits);
+  return control;
+}
+
+void setX87Control(unsigned mask, unsigned bits) {
+  unsigned short control = static_cast<unsigned short>((x87Control() & ~mask) | bits);
   asm volatile("fldcw %0" : : "m"(control));
 }
 
 TEST(RunArithmetic, StartUpGivesLongDoubleItsFullMantissa) {
   ASSERT_EQ(LDBL_MANT_DIG, 64);
   // 0x0200: 53 bits, as Windows starts a program.
-  setX87Precision(0x0200);
+  setX87Control(0x0300, 0x0200);
   startUpLayer(1, arguments);
   volatile long double one = 1.0L;
   volatile long double tiny = std::ldexp(1.0L, -60);
@@ -54,6 +60,18 @@ TEST(RunArithmetic, StartUpGivesLongDoubleItsFullMantissa) {
   EXPECT_EQ(one + half, one);
   EXPECT_EQ((one + 2 * half) + half, one + 4 * half);
 }
+
+TEST(StartUp, SetsTheX87UnitToA64BitMantissaAndRoundingToNearest) {
+  // Start from what another system's runtime may leave: double precision, rounding up.
+  setX87Control(0x0F00, 0x0200 | 0x0800);
+  startUpLayer(1, arguments);
+  EXPECT_EQ(x87Control() & 0x0F00u, 0x0300u);
+  // 1 + 2^-63 survives only with a 64-bit mantissa.
+  volatile long double one = 1.0L;
+  volatile long double tiny = 0x1p-63L;
+  EXPECT_NE(one + tiny, one);
+}
+#endif
 
 TEST(RunArithmetic, RunsEndWithTheSameScoresAndPictures) {
   struct Case {
