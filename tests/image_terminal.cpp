@@ -52,9 +52,10 @@ Rgb throughSixel(Rgb color) {
   return {convert(color.red), convert(color.green), convert(color.blue)};
 }
 
-ImageTerminalEmulator::ImageTerminalEmulator(int columns_, int rows_, int cellWidth_, int cellHeight_)
-    : columns(columns_), rows(rows_), cellWidth(cellWidth_), cellHeight(cellHeight_),
-      canvas(static_cast<std::size_t>(columns_ * cellWidth_ * rows_ * cellHeight_), unpainted),
+ImageTerminalEmulator::ImageTerminalEmulator(const TerminalSize& size)
+    : columns(size.columns), rows(size.rows), cellWidth(size.pixelWidth / size.columns),
+      cellHeight(size.pixelHeight / size.rows),
+      canvas(static_cast<std::size_t>(columns * cellWidth * rows * cellHeight), unpainted),
       painted(canvas.size(), false) {}
 
 void ImageTerminalEmulator::feed(std::string_view bytes) {

@@ -29,7 +29,8 @@ struct ImageTerminalEmulator {
   // What broke the protocol, for the test to report; empty when nothing.
   std::string fault;
 
-  ImageTerminalEmulator(int columns, int rows, int cellWidth, int cellHeight);
+  // Cells of the size's pixels shared out evenly.
+  explicit ImageTerminalEmulator(const TerminalSize& size);
   void feed(std::string_view bytes);
   // The pixel as shown: a kitty image over the canvas; unpainted pixels read (1, 2, 3).
   Rgb at(int x, int y) const;

@@ -39,6 +39,12 @@ std::string EmulatedTerminal::text(int cellRow, int cellColumn, int count) const
   return codes;
 }
 
+std::string EmulatedTerminal::line(int cellRow) const {
+  std::string codes = text(cellRow, 1, columns);
+  std::replace(codes.begin(), codes.end(), '\0', ' ');
+  return codes.substr(0, codes.find_last_not_of(' ') + 1);
+}
+
 void EmulatedTerminal::feed(std::string_view bytes) {
   std::size_t i = 0;
   auto byteAt = [&](std::size_t k) { return static_cast<std::uint8_t>(bytes[k]); };

@@ -26,6 +26,8 @@ struct EmulatedTerminal {
   const TerminalCell& at(int cellRow, int cellColumn) const;
   // The codes of count cells from row, column.
   std::string text(int cellRow, int cellColumn, int count) const;
+  // The row's text, unwritten cells as blanks, trailing blanks cut off.
+  std::string line(int cellRow) const;
 };
 
 // Whether the terminal shows cell as the grid holds it (colours in the 16-colour scheme).

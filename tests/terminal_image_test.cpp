@@ -85,10 +85,7 @@ TEST(SixelColors, NearestPercentWithinTwoOfEachComponent) {
 class Encoders : public ::testing::TestWithParam<Terminal> {
  protected:
   ImagePlacement at() const { return placePicture(GetParam().size, 0, 0, true); }
-  ImageTerminalEmulator emulator() const {
-    const TerminalSize& size = GetParam().size;
-    return ImageTerminalEmulator(size.columns, size.rows, size.pixelWidth / size.columns, size.pixelHeight / size.rows);
-  }
+  ImageTerminalEmulator emulator() const { return ImageTerminalEmulator(GetParam().size); }
 };
 
 // A whole picture, then bands of rows changed at random, each only its rows.
@@ -203,11 +200,10 @@ TEST(ImageTerminalSize, TooSmallShowsTheSizeNeededUntilEnlarged) {
     EmulatedTerminal small(40, 12);
     small.feed(headless.terminalOutput);
     for (int row = 1; row <= 12; ++row) {
-      std::string line = small.text(row, 1, 40);
-      line = line.substr(0, line.find_last_not_of(std::string(" \0", 2)) + 1);
+      std::string line = small.line(row);
       if (row == 6) EXPECT_EQ(line, std::string("  ") + c.needed) << c.name;
       else if (row == 7) EXPECT_EQ(line, "    characters; this one is 40 x 12.") << c.name;
-      else EXPECT_EQ(line.find_first_not_of(std::string(" \0", 2)), std::string::npos) << c.name << " row " << row;
+      else EXPECT_EQ(line, "") << c.name << " row " << row;
     }
     EXPECT_EQ(headless.terminalOutput.find("\x1bP"), std::string::npos) << c.name << ": no sixel image";
     EXPECT_EQ(headless.terminalOutput.find("a=T"), std::string::npos) << c.name << ": no kitty image";
@@ -219,7 +215,7 @@ TEST(ImageTerminalSize, TooSmallShowsTheSizeNeededUntilEnlarged) {
     headless.terminalSize = {80, 30, 800, 600};
     runDisplayCycle();
     const bool sixel = c.images == TerminalImages::sixel;
-    ImageTerminalEmulator large(80, 30, 10, 20);
+    ImageTerminalEmulator large(headless.terminalSize);
     large.feed(headless.terminalOutput);
     std::vector<Rgb> shown;
     ASSERT_TRUE(large.picture(placePicture(headless.terminalSize, 0, 0, sixel), shown)) << c.name << ": " << large.fault;
@@ -257,7 +253,7 @@ TEST_P(GameInImageTerminal, TheScreensArriveAsTheGoldenPictures) {
   ASSERT_NE(graphicsScreen, nullptr) << "the terminal is the graphics screen";
   const bool sixel = GetParam() == TerminalImages::sixel;
   const TerminalSize size = headless.terminalSize;
-  ImageTerminalEmulator terminal(size.columns, size.rows, size.pixelWidth / size.columns, size.pixelHeight / size.rows);
+  ImageTerminalEmulator terminal(size);
   const ImagePlacement at = placePicture(size, 0, 0, sixel);
   // The golden pictures' moments of the whole game (see gameScreensTest).
   struct Shot {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -161,11 +160,7 @@ TEST(GridPlacement, CentredWhereItFitsNowhereWhereItDoesNot) {
 // Where the text of the terminal's rows is found, blanks cut off.
 std::vector<std::string> shownLines(const EmulatedTerminal& terminal) {
   std::vector<std::string> lines;
-  for (int row = 1; row <= terminal.rows; ++row) {
-    std::string line = terminal.text(row, 1, terminal.columns);
-    std::replace(line.begin(), line.end(), '\0', ' ');
-    lines.push_back(line.substr(0, line.find_last_not_of(' ') + 1));
-  }
+  for (int row = 1; row <= terminal.rows; ++row) lines.push_back(terminal.line(row));
   return lines;
 }
 
