@@ -6,8 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include "screen/picture.h"
+#include <vector>
 
+#include "screen/picture.h"
 
 ::testing::AssertionResult matchesGolden(const std::string& name, const FrameBuffer& frame,
                                          const Palette& palette);
+// Compares a picture of colours with the golden picture NAME at 1:1, each
+// golden colour passed through convert first; names the first difference.
+::testing::AssertionResult showsGolden(const std::string& name, const std::vector<Rgb>& picture,
+                                       Rgb (*convert)(Rgb) = nullptr);

@@ -5,7 +5,6 @@
 #include <cctype>
 
 #include "screen/terminal/sixel.h"
-#include "tools/indexed_png.h"
 
 namespace {
 
@@ -272,27 +271,4 @@ bool ImageTerminalEmulator::picture(const ImagePlacement& place, std::vector<Rgb
     }
   }
   return true;
-}
-
-::testing::AssertionResult showsGolden(const std::string& name, const std::vector<Rgb>& picture,
-                                       Rgb (*convert)(Rgb)) {
-  FrameBuffer frame{};
-  Palette palette{};
-  std::string path = std::string(PIGMENT_SOURCE_DIR) + "/tests/golden/" + name + ".png";
-  if (!readIndexedPng(path, frame, palette)) return ::testing::AssertionFailure() << "cannot read " << path;
-  int differences = 0;
-  std::string report;
-  for (int i = 0; i < screenWidth * screenHeight; ++i) {
-    Rgb want = palette[frame[i]];
-    if (convert) want = convert(want);
-    if (picture[i] == want) continue;
-    if (++differences <= 5) {
-      report += "\n  pixel " + std::to_string(i % screenWidth) + ", " + std::to_string(i / screenWidth) +
-                ": (" + std::to_string(picture[i].red) + ", " + std::to_string(picture[i].green) + ", " +
-                std::to_string(picture[i].blue) + "), golden (" + std::to_string(want.red) + ", " +
-                std::to_string(want.green) + ", " + std::to_string(want.blue) + ")";
-    }
-  }
-  if (differences == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << differences << " pixels unlike " << name << ".png:" << report;
 }

@@ -2,8 +2,6 @@
 // A terminal that shows images, for tests: sixel images and the kitty
 // graphics protocol's images (transmitted, placed, updated in place and
 // deleted) painted on a canvas of pixels, read back from the layer's bytes.
-#include <gtest/gtest.h>
-
 #include <map>
 #include <string>
 #include <string_view>
@@ -49,8 +47,3 @@ struct ImageTerminalEmulator {
 // A colour as a sixel image carries it (in steps of 1 %), and as the
 // emulator shows it again.
 Rgb throughSixel(Rgb color);
-
-// Compares a picture of colours with the golden picture NAME at 1:1, each
-// golden colour passed through convert first; names the first difference.
-::testing::AssertionResult showsGolden(const std::string& name, const std::vector<Rgb>& picture,
-                                       Rgb (*convert)(Rgb) = nullptr);

@@ -16,6 +16,7 @@
 #include "screen/terminal/kitty_image.h"
 #include "screen/terminal/sixel.h"
 #include "screen/text.h"
+#include "tests/golden.h"
 #include "tests/image_terminal.h"
 #include "tests/terminal_emulator.h"
 #include "tools/replay.h"
