@@ -7,8 +7,6 @@
 
 namespace {
 
-bool isEntry(int entry) { return (entry >= 1 && entry <= 255) || (entry >= 257 && entry <= 511); }
-
 // Values the translation treats apart, so that most presses hit one of them.
 constexpr const char* keys[] = {
     "a", "Z", "6", " ", "Enter", "Escape", "Tab", "Backspace", "ArrowUp", "End", "Clear", "F1", "F10",
@@ -27,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string code = pick < 192 ? codes[pick % (sizeof codes / sizeof codes[0])] : input.text(32);
     BrowserKeyEntries got = translateBrowserKey(browserKeyDown(key, code, input.byte()));
     require(got.count >= 0 && got.count <= static_cast<int>(key.size()), "a press gives at most a key per byte");
-    for (int i = 0; i < got.count; ++i) require(isEntry(got.entries[i]), "an entry is 1-255 or 257-511");
+    for (int i = 0; i < got.count; ++i) require(isEntry(got.entries[i]) && got.entries[i] != 0, "an entry is 1-255 or 257-511");
   }
   return 0;
 }

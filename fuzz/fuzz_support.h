@@ -17,6 +17,9 @@ inline void require(bool holds, const char* rule) {
   std::abort();
 }
 
+// A key entry: a character 0-255, or an extended code as 257-511.
+inline bool isEntry(int entry) { return (entry >= 0 && entry <= 255) || (entry >= 257 && entry <= 511); }
+
 // Takes values off the front of the input; past its end every value is 0.
 struct FuzzInput {
   const std::uint8_t* data;

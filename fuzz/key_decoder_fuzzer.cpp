@@ -16,8 +16,6 @@ namespace {
 
 constexpr double start = 1000.0;
 
-bool isEntry(int entry) { return (entry >= 0 && entry <= 255) || (entry >= 257 && entry <= 511); }
-
 // The bytes in reads that end where bit i % 64 of splits is set, each read
 // gap seconds after the one before, then a last read well past the timeout.
 std::vector<int> decodeInReads(KeyDecoder& decoder, std::string_view sent, std::uint64_t splits, double gap,

@@ -12,8 +12,6 @@
 
 namespace {
 
-bool isEntry(int entry) { return (entry >= 0 && entry <= 255) || (entry >= 257 && entry <= 511); }
-
 // Where each line starts, as the parser counts lines: one per line end (LF,
 // CR LF or CR alone) and the text after the last.
 std::vector<std::size_t> lineStarts(std::string_view text) {

@@ -9,8 +9,6 @@
 
 namespace {
 
-bool isEntry(int entry) { return (entry >= 0 && entry <= 255) || (entry >= 257 && entry <= 511); }
-
 void checkEntries(const KeyEntries& got, int most) {
   require(got.count >= 0 && got.count <= most, "an event gives at most what it can");
   for (int i = 0; i < got.count; ++i) require(isEntry(got.entries[i]), "an entry is 0-255 or 257-511");
