@@ -300,6 +300,46 @@ TEST(TerminalQuery, RepliesChooseThePictureOrTheText) {
   resetHeadless();
 }
 
+// Images told rather than asked still need the pixel size: where the system
+// gives none, that alone is asked (and the attributes that end the wait).
+TEST(TerminalQuery, ToldImagesAskOnlyAMissingPixelSize) {
+  struct Case {
+    const char* name;
+    TerminalImages told;
+    std::string replies;
+    TerminalSize size;
+    bool asked;
+    bool picture;
+  };
+  const TerminalSize pixels{120, 50, 724, 654}, noPixels{120, 50, 0, 0};
+  const std::string pixelReply = "\x1b[4;600;800t\x1b[?62;c";
+  const Case cases[] = {
+      {"kitty, the pixel size in a reply", TerminalImages::kitty, pixelReply, noPixels, true, true},
+      {"sixel, the pixel size in a reply", TerminalImages::sixel, pixelReply, noPixels, true, true},
+      {"sixel, no reply", TerminalImages::sixel, "", noPixels, true, false},
+      {"kitty, the pixels from the system", TerminalImages::kitty, "", pixels, false, true},
+  };
+  for (const Case& c : cases) {
+    resetHeadless();
+    resetKeyBuffer();
+    headless.windowAvailable = false;
+    headless.terminalPresent = true;
+    headless.terminalImages = c.told;
+    headless.terminalSize = c.size;
+    headless.terminalTyped = c.replies;
+    double before = headless.clock;
+    setScreenMode(13);
+    const std::string& out = headless.terminalOutput;
+    EXPECT_EQ(out.find("\x1b[14t") != std::string::npos, c.asked) << c.name;
+    EXPECT_EQ(out.find("\x1b[c") != std::string::npos, c.asked) << c.name;
+    EXPECT_EQ(out.find("\x1b_Gi=31"), std::string::npos) << c.name << ": the images are not asked";
+    EXPECT_EQ(graphicsScreen != nullptr, c.picture) << c.name;
+    EXPECT_LT(headless.clock - before, 0.25) << c.name << ": the wait for replies is short";
+    setScreenMode(0);
+  }
+  resetHeadless();
+}
+
 // Without a graphics screen no palette is set: the text takes the default
 // palette's colours, exactly where the terminal takes 256 or 24-bit colour.
 TEST_F(TerminalText, ColoursOfTheDefaultPaletteWithDirectAnd256Colours) {

@@ -8,6 +8,7 @@
 #include "screen/terminal/kitty_image.h"
 #include "screen/terminal/placement.h"
 #include "screen/terminal/sixel.h"
+#include "screen/terminal/terminal_query.h"
 #include "screen/terminal/terminal_text.h"
 
 namespace {
@@ -114,7 +115,7 @@ void showRows(const FrameBuffer& frame, const Palette& palette, const RowFlags& 
   bool unknown = platformTerminalNeedsRepaint();
   bool cellsChanged = size.columns != terminal.laidOutFor.columns || size.rows != terminal.laidOutFor.rows;
   // Where the system does not tell the pixels, the terminal is asked again.
-  if ((unknown || cellsChanged) && system.pixelWidth <= 0) platformWriteTerminal("\x1b[14t");
+  if ((unknown || cellsChanged) && system.pixelWidth <= 0) askPixelSize();
   if (unknown || size != terminal.laidOutFor) {
     placeFor(size);
     terminal.repaint = true;

@@ -1,6 +1,5 @@
 #include "screen/terminal/terminal_query.h"
 
-#include <string>
 #include <vector>
 
 namespace {
@@ -13,12 +12,16 @@ constexpr char attributesQuery[] = "\x1b[c";
 
 }  // namespace
 
-TerminalImages askTerminalImages(KeyDecoder& decoder) {
-  std::string questions = kittyQuery;
-  if (platformTerminalSize().pixelWidth <= 0) questions += pixelSizeQuery;
-  questions += sixelLimitQuery;
-  questions += attributesQuery;
-  platformWriteTerminal(questions);
+void askPixelSize() { platformWriteTerminal(pixelSizeQuery); }
+
+TerminalImages askTerminalImages(KeyDecoder& decoder, TerminalImages told) {
+  bool asking = told == TerminalImages::unknown;
+  bool pixelsUnknown = platformTerminalSize().pixelWidth <= 0;
+  if (!asking && (told == TerminalImages::none || !pixelsUnknown)) return told;
+  if (asking) platformWriteTerminal(kittyQuery);
+  if (pixelsUnknown) askPixelSize();
+  if (asking) platformWriteTerminal(sixelLimitQuery);
+  platformWriteTerminal(attributesQuery);
   double start = platformClockSeconds();
   decoder.repliesDue = start + queryTimeout;
   std::vector<int> keys;
@@ -31,6 +34,7 @@ TerminalImages askTerminalImages(KeyDecoder& decoder) {
     if (count == 0) platformSleep(0.002);
   }
   for (int key : keys) pushKey(key);
+  if (!asking) return told;
   if (decoder.replies.kitty) return TerminalImages::kitty;
   if (decoder.replies.sixel) return TerminalImages::sixel;
   return TerminalImages::none;

@@ -89,10 +89,9 @@ TerminalFound takeTerminal() {
     taken = true;
     decoder = KeyDecoder{};
     images = terminal.images;
-    if (images == TerminalImages::unknown) {
-      // Replies can be read only from a terminal on both sides.
-      images = terminal.screen && terminal.keyboard ? askTerminalImages(decoder) : TerminalImages::none;
-    }
+    // Replies can be read only from a terminal on both sides.
+    if (terminal.screen && terminal.keyboard) images = askTerminalImages(decoder, images);
+    if (images == TerminalImages::unknown) images = TerminalImages::none;
     // Without the cells' size in pixels no image can be placed.
     bool pixelsKnown = platformTerminalSize().pixelWidth > 0 || decoder.replies.pixelWidth > 0;
     if (!pixelsKnown) images = TerminalImages::none;
