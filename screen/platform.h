@@ -50,8 +50,10 @@ void platformSleep(double seconds);
 // Waits until input may be waiting (the window system's events, or the
 // terminal's bytes while the terminal is taken), until platformWakeDisplay is
 // called, or until seconds have passed, whichever comes first; handles
-// nothing itself. Called on the display or terminal thread between cycles. A
-// wake that came while no wait was under way ends the next wait at once.
+// nothing itself. Called on the display or terminal thread between cycles,
+// and on the game's thread while the terminal's replies are awaited, before
+// either starts. A wake that came while no wait was under way ends the next
+// wait at once.
 void platformWaitForInput(double seconds);
 // Ends the wait under way, or the next one. Called from the game's thread;
 // never waits, never allocates.

@@ -31,7 +31,7 @@ TerminalImages askTerminalImages(KeyDecoder& decoder, TerminalImages told) {
     if (now - start >= queryTimeout) break;
     std::size_t count = platformReadTerminal(typed, sizeof typed);
     decodeTerminalKeys(decoder, std::string_view(typed, count), now, keys);
-    if (count == 0) platformSleep(0.002);
+    if (count == 0) platformWaitForInput(queryTimeout - (now - start));
   }
   for (int key : keys) pushKey(key);
   if (!asking) return told;
