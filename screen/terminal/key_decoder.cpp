@@ -202,7 +202,6 @@ void decodeTerminalKeys(KeyDecoder& decoder, std::string_view bytes, double now,
   if (decoder.reply.kind != ReplyReader::Kind::none && now - decoder.reply.since >= replyTimeout) {
     decoder.reply = ReplyReader{};
   }
-  if (decoder.replies.attributes) decoder.repliesDue = 0;
   // A reply split on its way may still be completed: it waits. A sequence
   // being skipped is still unfinished: it times out from its first byte as well.
   double settled = decoder.repliesDue > decoder.since + escapeTimeout ? decoder.repliesDue : decoder.since + escapeTimeout;

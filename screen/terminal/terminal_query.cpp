@@ -33,6 +33,8 @@ TerminalImages askTerminalImages(KeyDecoder& decoder, TerminalImages told) {
     decodeTerminalKeys(decoder, std::string_view(typed, count), now, keys);
     if (count == 0) platformWaitForInput(queryTimeout - (now - start));
   }
+  // The attributes come last: no reply is still on its way.
+  if (decoder.replies.attributes) decoder.repliesDue = 0;
   for (int key : keys) pushKey(key);
   if (!asking) return told;
   if (decoder.replies.kitty) return TerminalImages::kitty;
