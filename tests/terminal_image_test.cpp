@@ -70,7 +70,7 @@ TEST(PicturePlacement, LargestWholeFactorCentred) {
       {"no size at all", {}, 0, 0, false, {}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(placePicture(c.size, c.limitWidth, c.limitHeight, c.keepLastRow), c.expected) << c.name;
+    EXPECT_EQ(placeImage(c.size, c.limitWidth, c.limitHeight, c.keepLastRow), c.expected) << c.name;
   }
 }
 
@@ -85,7 +85,7 @@ TEST(SixelColors, NearestPercentWithinTwoOfEachComponent) {
 
 class Encoders : public ::testing::TestWithParam<Terminal> {
  protected:
-  ImagePlacement at() const { return placePicture(GetParam().size, 0, 0, true); }
+  ImagePlacement at() const { return placeImage(GetParam().size, 0, 0, true); }
   ImageTerminalEmulator emulator() const { return ImageTerminalEmulator(GetParam().size); }
 };
 
@@ -219,7 +219,7 @@ TEST(ImageTerminalSize, TooSmallShowsTheSizeNeededUntilEnlarged) {
     ImageTerminalEmulator large(headless.terminalSize);
     large.feed(headless.terminalOutput);
     std::vector<Rgb> shown;
-    ASSERT_TRUE(large.picture(placePicture(headless.terminalSize, 0, 0, sixel), shown)) << c.name << ": " << large.fault;
+    ASSERT_TRUE(large.picture(placeImage(headless.terminalSize, 0, 0, sixel), shown)) << c.name << ": " << large.fault;
     EXPECT_TRUE(shown == colorsOf(graphicsScreen->frame, graphicsScreen->palette, sixel ? throughSixel : nullptr))
         << c.name;
     setScreenMode(0);
@@ -255,7 +255,7 @@ TEST_P(GameInImageTerminal, TheScreensArriveAsTheGoldenPictures) {
   const bool sixel = GetParam() == TerminalImages::sixel;
   const TerminalSize size = headless.terminalSize;
   ImageTerminalEmulator terminal(size);
-  const ImagePlacement at = placePicture(size, 0, 0, sixel);
+  const ImagePlacement at = placeImage(size, 0, 0, sixel);
   // The golden pictures' moments of the whole game (see gameScreensTest).
   struct Shot {
     double time;

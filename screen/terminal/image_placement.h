@@ -17,7 +17,7 @@ struct ImagePlacement {
 // limitWidth and limitHeight (0 for none) bound an image, as some terminals
 // do; with keepLastRow the picture stays off the last text row, where a
 // sixel image would scroll the screen.
-ImagePlacement placePicture(const TerminalSize& size, int limitWidth, int limitHeight, bool keepLastRow);
+ImagePlacement placeImage(const TerminalSize& size, int limitWidth, int limitHeight, bool keepLastRow);
 
 // The columns and rows that would show the picture at 1:1 with the cells
 // the terminal has now (with keepLastRow, one row more); the text grid's

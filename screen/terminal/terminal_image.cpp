@@ -47,7 +47,7 @@ void placeFor(const TerminalSize& size) {
   const TerminalReplies& replies = terminalReplies();
   bool sixel = terminal.images == TerminalImages::sixel;
   terminal.laidOutFor = size;
-  terminal.at = placePicture(size, sixel ? replies.sixelWidthLimit : 0, sixel ? replies.sixelHeightLimit : 0, sixel);
+  terminal.at = placeImage(size, sixel ? replies.sixelWidthLimit : 0, sixel ? replies.sixelHeightLimit : 0, sixel);
 }
 
 void appendRows(const FrameBuffer& frame, const Palette& palette, int first, int last) {
