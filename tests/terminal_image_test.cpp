@@ -143,6 +143,7 @@ TEST_P(Encoders, KittyPictureAndRowUpdatesReadBackExactly) {
   ASSERT_TRUE(terminal.picture(at(), shown)) << terminal.fault;
   ASSERT_EQ(terminal.fault, "");
   ASSERT_TRUE(shown == colorsOf(frame, palette, nullptr));
+  double packedShare = 0;
   for (int round = 0; round < 20; ++round) {
     int first = std::uniform_int_distribution<int>(0, screenHeight - 1)(random);
     int last = std::uniform_int_distribution<int>(first, screenHeight - 1)(random);
@@ -152,7 +153,7 @@ TEST_P(Encoders, KittyPictureAndRowUpdatesReadBackExactly) {
       std::copy_n(next.begin() + y * screenWidth, screenWidth, frame.begin() + y * screenWidth);
     std::vector<Rgb> expected = colorsOf(frame, palette, nullptr);
     out.clear();
-    appendKittyRows(out, frame, palette, first, last, at());
+    appendKittyRows(out, frame, palette, first, last, at(), packedShare);
     // kitty 0.26 shows a frame edit in several chunks stretched until its last.
     ASSERT_EQ(out.find("m=1"), std::string::npos) << round << ": a frame edit in more than one chunk";
     terminal.feed(out);

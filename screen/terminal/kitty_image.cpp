@@ -21,11 +21,14 @@ constexpr char format[] = "f=24,o=z";
 constexpr char format[] = "f=24";
 #endif
 
+// The RGB bytes of one picture row at the factor.
+std::size_t rawRowBytes(int factor) { return static_cast<std::size_t>(screenWidth) * 3 * factor * factor; }
+
 // Rows first..last as RGB at the factor, compressed where zlib is at hand.
 std::vector<unsigned char> compressedRows(const FrameBuffer& frame, const Palette& palette, int first, int last,
                                           int factor) {
-  const std::size_t rowBytes = static_cast<std::size_t>(screenWidth) * factor * 3;
-  std::vector<unsigned char> raw(rowBytes * static_cast<std::size_t>(last - first + 1) * factor);
+  const std::size_t lineBytes = static_cast<std::size_t>(screenWidth) * factor * 3;
+  std::vector<unsigned char> raw(rawRowBytes(factor) * static_cast<std::size_t>(last - first + 1));
   unsigned char* at = raw.data();
   for (int y = first; y <= last; ++y) {
     unsigned char* rowStart = at;
@@ -37,7 +40,7 @@ std::vector<unsigned char> compressedRows(const FrameBuffer& frame, const Palett
         *at++ = color.blue;
       }
     }
-    for (int k = 1; k < factor; ++k, at += rowBytes) std::copy(rowStart, rowStart + rowBytes, at);
+    for (int k = 1; k < factor; ++k, at += lineBytes) std::copy(rowStart, rowStart + lineBytes, at);
   }
 #ifdef PIGMENT_HAS_ZLIB
   uLongf length = compressBound(static_cast<uLong>(raw.size()));
@@ -88,6 +91,39 @@ void appendKey(std::string& keys, const char* name, int value) {
   appendDecimal(keys, value);
 }
 
+// kitty 0.26 shows a frame edit that comes in several chunks stretched over
+// the whole image until its last chunk: rows go in bands that fit one chunk.
+constexpr std::size_t chunkPayload = chunkSize / 4 * 3;
+
+// The payload bytes of the bands sent, before and after compression.
+struct BandBytes {
+  std::size_t raw = 0;
+  std::size_t packed = 0;
+};
+
+// Rows first..last as one frame edit; a band too large for one chunk is
+// split again by its own compression.
+void appendBand(std::string& out, const FrameBuffer& frame, const Palette& palette, int first, int last,
+                const ImagePlacement& at, BandBytes& bytes) {
+  std::vector<unsigned char> payload = compressedRows(frame, palette, first, last, at.factor);
+  const auto rows = static_cast<std::size_t>(last - first + 1);
+  if (payload.size() > chunkPayload && last > first) {
+    const int band = static_cast<int>(std::max<std::size_t>(1, rows * chunkPayload / payload.size()));
+    for (int y = first; y <= last; y += band) appendBand(out, frame, palette, y, std::min(last, y + band - 1), at, bytes);
+    return;
+  }
+  bytes.raw += rows * rawRowBytes(at.factor);
+  bytes.packed += payload.size();
+  // Frame 1, the image itself, edited in place.
+  std::string keys = std::string("a=f,r=1,") + format;
+  appendKey(keys, "i", kittyImageId);
+  appendKey(keys, "x", 0);
+  appendKey(keys, "y", first * at.factor);
+  appendKey(keys, "s", screenWidth * at.factor);
+  appendKey(keys, "v", (last - first + 1) * at.factor);
+  appendCommand(out, keys, payload);
+}
+
 }  // namespace
 
 void appendKittyPicture(std::string& out, const FrameBuffer& frame, const Palette& palette,
@@ -107,27 +143,16 @@ void appendKittyPicture(std::string& out, const FrameBuffer& frame, const Palett
 }
 
 void appendKittyRows(std::string& out, const FrameBuffer& frame, const Palette& palette, int first, int last,
-                     const ImagePlacement& at) {
-  std::vector<unsigned char> payload = compressedRows(frame, palette, first, last, at.factor);
-  // kitty 0.26 shows a frame edit that comes in several chunks stretched
-  // over the whole image until its last chunk: the rows go in bands that
-  // fit one chunk each, sized by this band's compression, any still too
-  // large split again.
-  constexpr std::size_t chunkPayload = chunkSize / 4 * 3;
-  if (payload.size() > chunkPayload && last > first) {
-    const auto rows = static_cast<std::size_t>(last - first + 1);
-    const int band = static_cast<int>(std::max<std::size_t>(1, rows * chunkPayload / payload.size()));
-    for (int y = first; y <= last; y += band) appendKittyRows(out, frame, palette, y, std::min(last, y + band - 1), at);
-    return;
+                     const ImagePlacement& at, double& packedShare) {
+  // Each band compressed once, sized by the last edit's compression.
+  int band = last - first + 1;
+  if (packedShare > 0) {
+    double rows = chunkPayload / (static_cast<double>(rawRowBytes(at.factor)) * packedShare);
+    band = static_cast<int>(std::clamp(rows, 1.0, static_cast<double>(band)));
   }
-  // Frame 1, the image itself, edited in place.
-  std::string keys = std::string("a=f,r=1,") + format;
-  appendKey(keys, "i", kittyImageId);
-  appendKey(keys, "x", 0);
-  appendKey(keys, "y", first * at.factor);
-  appendKey(keys, "s", screenWidth * at.factor);
-  appendKey(keys, "v", (last - first + 1) * at.factor);
-  appendCommand(out, keys, payload);
+  BandBytes bytes;
+  for (int y = first; y <= last; y += band) appendBand(out, frame, palette, y, std::min(last, y + band - 1), at, bytes);
+  if (bytes.raw > 0) packedShare = static_cast<double>(bytes.packed) / static_cast<double>(bytes.raw);
 }
 
 void appendKittyDeletion(std::string& out) { out += "\x1b_Ga=d,d=A,q=2\x1b\\"; }

@@ -15,7 +15,9 @@ constexpr int kittyImageId = 1;
 void appendKittyPicture(std::string& out, const FrameBuffer& frame, const Palette& palette,
                         const ImagePlacement& at);
 // Appends the update of picture rows first..last (inclusive) of that image.
+// packedShare, compressed bytes per raw byte of the last update (0 before
+// the first), sizes its bands; it becomes this update's.
 void appendKittyRows(std::string& out, const FrameBuffer& frame, const Palette& palette, int first, int last,
-                     const ImagePlacement& at);
+                     const ImagePlacement& at, double& packedShare);
 // Appends the deletion of every image the program placed.
 void appendKittyDeletion(std::string& out);

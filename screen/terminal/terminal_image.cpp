@@ -29,6 +29,8 @@ struct ImageTerminal {
   double credit = 0;
   double creditTime = 0;
   double wholeTime = 0;
+  // Kitty: compressed bytes per raw byte of the last row update.
+  double packedShare = 0;
   std::string out;
 };
 ImageTerminal terminal;
@@ -52,7 +54,7 @@ void placeFor(const TerminalSize& size) {
 
 void appendRows(const FrameBuffer& frame, const Palette& palette, int first, int last) {
   if (terminal.images == TerminalImages::kitty) {
-    appendKittyRows(terminal.out, frame, palette, first, last, terminal.at);
+    appendKittyRows(terminal.out, frame, palette, first, last, terminal.at, terminal.packedShare);
   } else {
     appendSixelRows(terminal.out, frame, palette, first, last, terminal.at);
   }
