@@ -29,6 +29,8 @@ struct ImageTerminal {
   double credit = 0;
   double creditTime = 0;
   double wholeTime = 0;
+  // The size of the last whole picture sent.
+  double wholeBytes = 0;
   // Kitty: compressed bytes per raw byte of the last row update.
   double packedShare = 0;
   std::string out;
@@ -129,14 +131,21 @@ void showRows(const FrameBuffer& frame, const Palette& palette, const RowFlags& 
   // Over budget: the rows stay owed, and go out with what changes meanwhile.
   if (terminal.credit < 0) return;
   terminal.out.clear();
+  // The timer's whole picture waits until the credit covers it (or is full):
+  // sent on less, it would hold every change after it back.
+  bool wholeDue = terminal.at.factor > 0 && now - terminal.wholeTime >= wholePicturePeriod &&
+                  terminal.credit >= std::min(terminal.wholeBytes, terminalBurstBytes);
   if (terminal.repaint) {
     appendRepaint(frame, palette);
-  } else if (terminal.at.factor > 0 && now - terminal.wholeTime >= wholePicturePeriod) {
+  } else if (wholeDue) {
     appendWholePicture(frame, palette);
   } else if (terminal.at.factor > 0) {
     appendOwedRows(frame, palette);
   }
-  if (terminal.repaint || now - terminal.wholeTime >= wholePicturePeriod) terminal.wholeTime = now;
+  if (terminal.repaint || wholeDue) {
+    terminal.wholeTime = now;
+    terminal.wholeBytes = static_cast<double>(terminal.out.size());
+  }
   terminal.repaint = false;
   terminal.owed.fill(false);
   if (terminal.out.empty()) return;

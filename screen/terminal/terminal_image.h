@@ -14,6 +14,6 @@ extern const DisplayOutput imageTerminalOutput;
 // colours change its letters in every frame, and an ssh link must carry it.
 constexpr double terminalBytesPerSecond = 150000;
 constexpr double terminalBurstBytes = 40000;
-// The whole picture goes out again this often, for a terminal that was
-// cleared or reset under the game.
+// The whole picture goes out again this often, once the budget allows it,
+// for a terminal that was cleared or reset under the game.
 constexpr double wholePicturePeriod = 2.0;
