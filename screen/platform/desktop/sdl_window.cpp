@@ -115,11 +115,16 @@ void holdBorder(bool keep) {
   keepBorderFromResizing(sdlWindow.window, keep, size.width, size.height);
 }
 
-// The pointer shows over the window, not over the full-screen picture.
+// The pointer shows over the window, not over the full-screen picture; back
+// in a window, the window takes the picture's size and holds its border again.
 void setFullScreen(bool on) {
   sdlWindow.fullScreen = on;
   SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
   sdlWindow.repaintAll = true;
+  if (on) return;
+  WindowSize size = windowedSize();
+  SDL_SetWindowSize(sdlWindow.window, size.width, size.height);
+  holdBorder(true);
 }
 
 void switchFullScreen() {
@@ -140,11 +145,6 @@ void switchFullScreen() {
     return;
   }
   setFullScreen(toFullScreen);
-  if (!toFullScreen) {
-    WindowSize size = windowedSize();
-    SDL_SetWindowSize(sdlWindow.window, size.width, size.height);
-    holdBorder(true);
-  }
 }
 
 // The window manager went into full screen or out of it by itself (its own
@@ -168,11 +168,6 @@ void followWindowManager(bool x11StateChanged) {
   if (managed) holdBorder(false);
   SDL_SetWindowFullscreen(sdlWindow.window, managed ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   setFullScreen(managed);
-  if (!managed) {
-    WindowSize size = windowedSize();
-    SDL_SetWindowSize(sdlWindow.window, size.width, size.height);
-    holdBorder(true);
-  }
 }
 
 void handleWindowEvent(const SDL_WindowEvent& event) {
