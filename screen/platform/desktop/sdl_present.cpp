@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "screen/options.h"
 #include "screen/picture_layout.h"
 #include "screen/platform.h"
 #include "screen/platform/desktop/row_conversion.h"
@@ -111,7 +112,7 @@ void platformShowRows(const FrameBuffer& frame, const Palette& palette, const Ro
     sdlWindow.repaintAll = true;
   }
   mapColors(surface->format, palette);
-  Placement at = placePicture(surface->w, surface->h, sdlWindow.aspect);
+  Placement at = placePicture(surface->w, surface->h, layerOptions.aspect);
   bool all = sdlWindow.repaintAll;
   if (all) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   std::array<SDL_Rect, screenHeight / 2 + 1> spans;

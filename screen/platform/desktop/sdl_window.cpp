@@ -11,6 +11,7 @@
 #include "screen/key_codes.h"
 #include "screen/layer.h"
 #include "screen/options.h"
+#include "screen/picture_layout.h"
 #include "screen/platform.h"
 #include "screen/platform/desktop/sdl_beep.h"
 #include "screen/platform/desktop/sdl_window.h"
@@ -81,7 +82,7 @@ struct WindowSize {
 // The windowed size in SDL's units: the picture at sdlWindow.scale, in whole units.
 WindowSize windowedSize() {
   int density = pixelDensity();
-  PictureSize picture = scaledPictureSize(sdlWindow.scale, sdlWindow.aspect);
+  PictureSize picture = scaledPictureSize(sdlWindow.scale, layerOptions.aspect);
   return {(picture.width + density - 1) / density, (picture.height + density - 1) / density};
 }
 
@@ -98,7 +99,7 @@ int fittingScale() {
   // A window of n units holds up to n * density pixels.
   int density = pixelDensity();
   int scale = largestScaleWithin(wanted, (usable.w - frame.left - frame.right) * density,
-                                 (usable.h - frame.top - frame.bottom) * density, sdlWindow.aspect);
+                                 (usable.h - frame.top - frame.bottom) * density, layerOptions.aspect);
   if (scale < wanted) {
     std::string line = programTitle() + ": a window at " +
                        (layerOptions.scale ? "--scale " : "the desktop's scale ") + std::to_string(wanted) +
@@ -232,7 +233,6 @@ void quitVideo() {
 
 bool platformOpenWindow(std::string_view title) {
   sdlWindow = SdlWindow{};
-  sdlWindow.aspect = layerOptions.aspect;
   exitWhenDisplayLost();
   // The close button becomes a key, and Ctrl+C or SIGTERM end the program
   // as in any terminal program; SDL would turn either into a quit event.
@@ -245,13 +245,13 @@ bool platformOpenWindow(std::string_view title) {
     quitVideo();
     return false;
   }
+  sdlWindow.wayland = strcasecmp(SDL_GetCurrentVideoDriver(), "wayland") == 0;
+  sdlWindow.x11 = strcasecmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
   // The window surface on plain X11 (XShm): only the changed rows are
   // converted and put, where a renderer would copy and present the whole
   // window, and OpenGL on llvmpipe (Xvfb, no GPU) would miss the 10 ms period.
   // Elsewhere the hint would leave no window surface at all.
-  if (strcasecmp(SDL_GetCurrentVideoDriver(), "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  sdlWindow.wayland = strcasecmp(SDL_GetCurrentVideoDriver(), "wayland") == 0;
-  sdlWindow.x11 = strcasecmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
+  if (sdlWindow.x11) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // The window manager's changes of the window's state, as X events.
   if (sdlWindow.x11) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   std::string name(title);

@@ -5,7 +5,6 @@
 #include <SDL2/SDL.h>
 
 #include "screen/picture.h"
-#include "screen/picture_layout.h"
 #include "screen/platform/desktop/sdl_keys.h"
 
 struct SdlWindow {
@@ -19,7 +18,6 @@ struct SdlWindow {
   bool screenSaverWasOn = true;
   // Screen pixels per picture pixel across, while windowed.
   int scale = 1;
-  PixelAspect aspect = PixelAspect::square;
   // SDL's Wayland driver, where libdecor draws the title bar.
   bool wayland = false;
   // SDL's X11 driver, whose flags do not follow the window manager.

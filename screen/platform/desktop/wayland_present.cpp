@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "screen/layer.h"
+#include "screen/options.h"
 #include "screen/picture_layout.h"
 #include "screen/platform.h"
 #include "screen/platform/desktop/row_conversion.h"
@@ -233,7 +234,7 @@ void showRowsInOwnBuffers(const FrameBuffer& frame, const Palette& palette, cons
     if (!makeBuffer(buffer, width, height)) return;
     own.owedWhole = true;
   }
-  Placement at = placePicture(width, height, sdlWindow.aspect);
+  Placement at = placePicture(width, height, layerOptions.aspect);
   for (int y = 0; y < screenHeight; ++y) {
     if (buffer.stale[y]) convertRowInto(buffer, at, &frame[static_cast<std::size_t>(y) * screenWidth], y);
   }
