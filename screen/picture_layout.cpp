@@ -24,9 +24,3 @@ int firstScreenRow(int y, int scale, PixelAspect aspect) {
   if (aspect == PixelAspect::square) return y * scale;
   return (12 * scale * y + 5) / 10;
 }
-
-// The largest y whose first row is at or above r.
-int pictureRowAt(int screenRow, int scale, PixelAspect aspect) {
-  if (aspect == PixelAspect::square) return screenRow / scale;
-  return (10 * screenRow + 4) / (12 * scale);
-}

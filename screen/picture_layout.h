@@ -28,12 +28,9 @@ struct Placement {
 };
 Placement placePicture(int width, int height, PixelAspect aspect);
 
-// Which picture row (0 to 199) screen row r of the scaled picture shows,
-// counted from the picture's top. Square pixels: scale rows each. At 4:3 each
-// picture row takes 1.2 * scale rows rounded so that they add up, in a
-// pattern repeating every five rows: whole rows repeated, never blended
-// (exactly 6 each at scale 5).
-int pictureRowAt(int screenRow, int scale, PixelAspect aspect);
 // The first screen row showing picture row y (0 to 200; at 200, the
 // picture's height): rows firstScreenRow(y) to firstScreenRow(y + 1) - 1.
+// Square pixels: scale rows each. At 4:3 each picture row takes 1.2 * scale
+// rows rounded so that they add up, in a pattern repeating every five rows:
+// whole rows repeated, never blended (exactly 6 each at scale 5).
 int firstScreenRow(int y, int scale, PixelAspect aspect);

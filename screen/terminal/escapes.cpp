@@ -17,15 +17,6 @@ int sgrConsoleColor(int color, int normalBase, int consoleDefault) {
   return (color & 15) == consoleDefault ? normalBase + 9 : sgrColor(color, normalBase);
 }
 
-void appendSgr(std::string& out, std::optional<int> foreground, std::optional<int> background) {
-  if (!foreground && !background) return;
-  out += "\x1b[";
-  if (foreground) appendDecimal(out, *foreground);
-  if (foreground && background) out += ';';
-  if (background) appendDecimal(out, *background);
-  out += 'm';
-}
-
 }  // namespace
 
 void appendDecimal(std::string& out, long long n) {
@@ -36,14 +27,13 @@ void appendDecimal(std::string& out, long long n) {
 
 void appendColorParameter(std::string& out, int color, int base) { appendDecimal(out, sgrColor(color, base)); }
 
-void appendColors(std::string& out, std::optional<int> foreground, std::optional<int> background) {
-  appendSgr(out, foreground ? std::optional<int>(sgrColor(*foreground, 30)) : std::nullopt,
-            background ? std::optional<int>(sgrColor(*background, 40)) : std::nullopt);
-}
-
 void appendConsoleColors(std::string& out, std::optional<int> foreground, std::optional<int> background) {
-  appendSgr(out, foreground ? std::optional<int>(sgrConsoleColor(*foreground, 30, 7)) : std::nullopt,
-            background ? std::optional<int>(sgrConsoleColor(*background, 40, 0)) : std::nullopt);
+  if (!foreground && !background) return;
+  out += "\x1b[";
+  if (foreground) appendDecimal(out, sgrConsoleColor(*foreground, 30, 7));
+  if (foreground && background) out += ';';
+  if (background) appendDecimal(out, sgrConsoleColor(*background, 40, 0));
+  out += 'm';
 }
 
 void appendCursorTo(std::string& out, int row, int column) {

@@ -6,10 +6,9 @@
 // Appends n in decimal, a minus sign first when negative.
 void appendDecimal(std::string& out, long long n);
 // ESC [ ... m setting the colours given, from the console's 16-colour scheme
-// (blue = 1, red = 4, bright from 8); nothing when neither is given.
-void appendColors(std::string& out, std::optional<int> foreground, std::optional<int> background);
-// The same for the plain console, whose default attribute, light grey (7) on
-// black (0), is the terminal's own default colours, whatever its theme.
+// (blue = 1, red = 4, bright from 8), for the plain console, whose default
+// attribute, light grey (7) on black (0), is the terminal's own default
+// colours, whatever its theme; nothing when neither is given.
 void appendConsoleColors(std::string& out, std::optional<int> foreground, std::optional<int> background);
 // The SGR parameter of a colour of that scheme: base 30 for a foreground,
 // 40 for a background.

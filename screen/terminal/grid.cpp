@@ -87,6 +87,34 @@ void appendMove(int row, int column, TerminalView& view, std::string& out) {
   view.cursorColumn = column;
 }
 
+// The colour a 256-colour terminal shows for n, 16 to 255.
+Rgb colorOf256(int n) {
+  if (n >= 232) {
+    auto grey = static_cast<std::uint8_t>(8 + 10 * (n - 232));
+    return {grey, grey, grey};
+  }
+  constexpr std::uint8_t levels[6] = {0, 95, 135, 175, 215, 255};
+  n -= 16;
+  return {levels[n / 36], levels[n / 6 % 6], levels[n % 6]};
+}
+
+// The one of the 256 colours (16 to 255, whose colours terminals agree on)
+// nearest to color.
+int nearestOf256(Rgb color) {
+  int best = 16;
+  long bestDistance = -1;
+  for (int n = 16; n < 256; ++n) {
+    Rgb candidate = colorOf256(n);
+    long dr = candidate.red - color.red, dg = candidate.green - color.green, db = candidate.blue - color.blue;
+    long distance = dr * dr + dg * dg + db * db;
+    if (bestDistance < 0 || distance < bestDistance) {
+      best = n;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
 }  // namespace
 
 void printOnGrid(TerminalGrid& grid, std::string_view bytes) {
@@ -104,31 +132,6 @@ void clearGrid(TerminalGrid& grid) {
 void setGridColor(TerminalGrid& grid, int foreground, std::optional<int> background) {
   grid.text.foregroundColor = static_cast<std::uint8_t>(foreground & 255);
   if (background) grid.text.backgroundColor = static_cast<std::uint8_t>(*background & 255);
-}
-
-Rgb colorOf256(int n) {
-  if (n >= 232) {
-    auto grey = static_cast<std::uint8_t>(8 + 10 * (n - 232));
-    return {grey, grey, grey};
-  }
-  constexpr std::uint8_t levels[6] = {0, 95, 135, 175, 215, 255};
-  n -= 16;
-  return {levels[n / 36], levels[n / 6 % 6], levels[n % 6]};
-}
-
-int nearestOf256(Rgb color) {
-  int best = 16;
-  long bestDistance = -1;
-  for (int n = 16; n < 256; ++n) {
-    Rgb candidate = colorOf256(n);
-    long dr = candidate.red - color.red, dg = candidate.green - color.green, db = candidate.blue - color.blue;
-    long distance = dr * dr + dg * dg + db * db;
-    if (bestDistance < 0 || distance < bestDistance) {
-      best = n;
-      bestDistance = distance;
-    }
-  }
-  return best;
 }
 
 int terminalColorOf(int index, TerminalColors colors) {

@@ -59,11 +59,6 @@ struct TerminalView {
 // palette is set without a graphics screen); with 24-bit colour that colour
 // itself, 0xRRGGBB.
 int terminalColorOf(int index, TerminalColors colors);
-// The one of the 256 colours (16 to 255, whose colours terminals agree on)
-// nearest to color.
-int nearestOf256(Rgb color);
-// The colour a 256-colour terminal shows for n, 16 to 255.
-Rgb colorOf256(int n);
 
 // One print call's bytes, control characters included.
 void printOnGrid(TerminalGrid& grid, std::string_view bytes);

@@ -11,6 +11,9 @@
 
 namespace {
 
+// The image's id: the program's only one.
+constexpr int kittyImageId = 1;
+
 // The protocol's largest chunk of base64 per escape sequence.
 constexpr std::size_t chunkSize = 4096;
 

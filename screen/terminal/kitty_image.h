@@ -7,11 +7,9 @@
 #include "screen/picture.h"
 #include "screen/terminal/image_placement.h"
 
-// The image's id: the program's only one.
-constexpr int kittyImageId = 1;
-
-// Appends the cursor move and the whole picture as image kittyImageId,
-// replacing one of that id, placed where at puts it without moving the cursor.
+// Appends the cursor move and the whole picture as the program's one image,
+// replacing the one sent before, placed where at puts it without moving the
+// cursor.
 void appendKittyPicture(std::string& out, const FrameBuffer& frame, const Palette& palette,
                         const ImagePlacement& at);
 // Appends the update of picture rows first..last (inclusive) of that image.
