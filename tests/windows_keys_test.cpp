@@ -43,6 +43,10 @@ TEST(WindowsKeys, MessagesGiveTheEntriesOfTheKeyTable) {
       {"Ctrl+Z", WM_KEYDOWN, 'Z', control, 26},
       {"a key with a character adds it as WM_CHAR", WM_KEYDOWN, 'P', none, 0},
       {"keypad 3, Num Lock on, as WM_CHAR", WM_KEYDOWN, VK_NUMPAD3, none, 0},
+      // Ctrl makes a cursor key of a keypad digit, with Num Lock on too.
+      {"Ctrl+keypad 1, Num Lock on", WM_KEYDOWN, VK_NUMPAD1, control, extendedKey(117)},
+      {"Ctrl+keypad 5, Num Lock on", WM_KEYDOWN, VK_NUMPAD5, control, extendedKey(143)},
+      {"Ctrl+keypad period, Num Lock on", WM_KEYDOWN, VK_DECIMAL, control, extendedKey(147)},
       {"Shift alone", WM_KEYDOWN, VK_SHIFT, shift, 0},
       {"Caps Lock", WM_KEYDOWN, VK_CAPITAL, none, 0},
       {"Num Lock", WM_KEYDOWN, VK_NUMLOCK, none, 0},

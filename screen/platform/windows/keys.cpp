@@ -1,5 +1,6 @@
 #include "screen/platform/windows/keys.h"
 
+#include <cstddef>
 #include <optional>
 
 #include "screen/code_page.h"
@@ -25,8 +26,18 @@ constexpr VirtualKey namedKeys[] = {
     {VK_F11, NamedKey::f11},       {VK_F12, NamedKey::f12},
 };
 
-std::optional<NamedKey> namedKeyOf(WPARAM virtualKey) {
-  for (const VirtualKey& named : namedKeys) {
+// The keypad's digits with Num Lock on: with Ctrl they act as the grey keys,
+// as on the other platforms; alone they type their digits through WM_CHAR.
+constexpr VirtualKey keypadDigits[] = {
+    {VK_NUMPAD8, NamedKey::up},     {VK_NUMPAD2, NamedKey::down},     {VK_NUMPAD4, NamedKey::left},
+    {VK_NUMPAD6, NamedKey::right},  {VK_NUMPAD7, NamedKey::home},     {VK_NUMPAD1, NamedKey::end},
+    {VK_NUMPAD9, NamedKey::pageUp}, {VK_NUMPAD3, NamedKey::pageDown}, {VK_NUMPAD0, NamedKey::insert},
+    {VK_DECIMAL, NamedKey::del},    {VK_NUMPAD5, NamedKey::keypadCenter},
+};
+
+template <std::size_t n>
+std::optional<NamedKey> lookUp(const VirtualKey (&table)[n], WPARAM virtualKey) {
+  for (const VirtualKey& named : table) {
     if (named.virtualKey == virtualKey) return named.key;
   }
   return std::nullopt;
@@ -49,7 +60,9 @@ int controlCharacter(WPARAM virtualKey) {
 KeyAdded keyDownEntry(WPARAM virtualKey, HeldKeys held, int repeats) {
   if (held.alt || repeats <= 0) return {};
   if (int c = controlCharacter(virtualKey)) return {c, repeats};
-  if (std::optional<NamedKey> named = namedKeyOf(virtualKey)) {
+  std::optional<NamedKey> named = lookUp(namedKeys, virtualKey);
+  if (!named && held.control) named = lookUp(keypadDigits, virtualKey);
+  if (named) {
     int entry = namedKeyEntry(*named, {.shift = held.shift, .control = held.control});
     return {entry, entry ? repeats : 0};
   }

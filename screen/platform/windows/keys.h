@@ -19,8 +19,9 @@ struct KeyAdded {
 };
 
 // A key going down: the keys without a character, the control characters
-// (Esc, Enter, Backspace, Tab) and Ctrl with a letter. Everything else comes
-// as its character. Alt combinations add nothing.
+// (Esc, Enter, Backspace, Tab), Ctrl with a letter and Ctrl with a keypad
+// digit (a cursor key, Num Lock on or off). Everything else comes as its
+// character. Alt combinations add nothing.
 KeyAdded keyDownEntry(WPARAM virtualKey, HeldKeys held, int repeats);
 
 // A typed UTF-16 unit as a code page 437 character; control characters and
