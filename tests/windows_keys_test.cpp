@@ -7,11 +7,11 @@
 
 namespace {
 
-constexpr HeldKeys none{};
-constexpr HeldKeys shift{true, false, false};
-constexpr HeldKeys control{false, true, false};
-constexpr HeldKeys alt{false, false, true};
-constexpr HeldKeys altGr{false, true, true};
+constexpr KeyModifiers none{};
+constexpr KeyModifiers shift{true, false, false};
+constexpr KeyModifiers control{false, true, false};
+constexpr KeyModifiers alt{false, false, true};
+constexpr KeyModifiers altGr{false, true, true};
 
 // A message's lParam with its repeat count.
 LPARAM repeated(int count) { return static_cast<LPARAM>(count); }
@@ -20,7 +20,7 @@ struct Message {
   const char* what;
   UINT message;
   WPARAM wParam;
-  HeldKeys held;
+  KeyModifiers held;
   int entry;  // 0: adds nothing
 };
 

@@ -60,14 +60,10 @@ HANDLE makeScreen() {
   return buffer;
 }
 
-void pushAdded(KeyAdded added) {
-  for (int i = 0; i < std::min(added.count, 16); ++i) pushKey(added.entry);
-}
-
 void handleKeyEvent(const KEY_EVENT_RECORD& key) {
   if (!key.bKeyDown) return;
   DWORD state = key.dwControlKeyState;
-  HeldKeys held{(state & SHIFT_PRESSED) != 0, (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0,
+  KeyModifiers held{(state & SHIFT_PRESSED) != 0, (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0,
                 (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0};
   KeyAdded added = keyDownEntry(key.wVirtualKeyCode, held, key.wRepeatCount);
   // AltGr, as Ctrl+Alt, types characters; Alt alone makes system keys.

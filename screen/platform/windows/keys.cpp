@@ -1,10 +1,12 @@
 #include "screen/platform/windows/keys.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 
 #include "screen/code_page.h"
 #include "screen/key_codes.h"
+#include "screen/platform.h"
 
 namespace {
 
@@ -57,13 +59,13 @@ int controlCharacter(WPARAM virtualKey) {
 
 }  // namespace
 
-KeyAdded keyDownEntry(WPARAM virtualKey, HeldKeys held, int repeats) {
+KeyAdded keyDownEntry(WPARAM virtualKey, KeyModifiers held, int repeats) {
   if (held.alt || repeats <= 0) return {};
   if (int c = controlCharacter(virtualKey)) return {c, repeats};
   std::optional<NamedKey> named = lookUp(namedKeys, virtualKey);
   if (!named && held.control) named = lookUp(keypadDigits, virtualKey);
   if (named) {
-    int entry = namedKeyEntry(*named, {.shift = held.shift, .control = held.control});
+    int entry = namedKeyEntry(*named, held);
     return {entry, entry ? repeats : 0};
   }
   if (held.control && virtualKey >= 'A' && virtualKey <= 'Z') return {static_cast<int>(virtualKey - 'A') + 1, repeats};
@@ -77,7 +79,7 @@ KeyAdded characterEntry(WPARAM unit, int repeats) {
   return code > 0 ? KeyAdded{code, repeats} : KeyAdded{};
 }
 
-KeyAdded keyMessageEntry(UINT message, WPARAM wParam, LPARAM lParam, HeldKeys held) {
+KeyAdded keyMessageEntry(UINT message, WPARAM wParam, LPARAM lParam, KeyModifiers held) {
   int repeats = static_cast<int>(lParam & 0xFFFF);
   switch (message) {
     case WM_KEYDOWN: return keyDownEntry(wParam, held, repeats);
@@ -87,7 +89,12 @@ KeyAdded keyMessageEntry(UINT message, WPARAM wParam, LPARAM lParam, HeldKeys he
   }
 }
 
-HeldKeys heldKeysNow() {
+KeyModifiers heldKeysNow() {
   auto down = [](int key) { return (GetKeyState(key) & 0x8000) != 0; };
   return {down(VK_SHIFT), down(VK_CONTROL), down(VK_MENU)};
+}
+
+void pushAdded(KeyAdded added) {
+  // The buffer keeps 15: more repeats would only push out the same key.
+  for (int i = 0; i < std::min(added.count, 16); ++i) pushKey(added.entry);
 }

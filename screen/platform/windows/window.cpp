@@ -150,11 +150,6 @@ void switchFullScreen() {
   InvalidateRect(handle, nullptr, FALSE);
 }
 
-void pushAdded(KeyAdded added) {
-  // The buffer keeps 15: more repeats would only push out the same key.
-  for (int i = 0; i < std::min(added.count, 16); ++i) pushKey(added.entry);
-}
-
 // Back to the display cycle, from inside a move, size or menu loop.
 void leaveModalLoop() {
   if (win32Window.inMessageFiber) SwitchToFiber(win32Window.displayFiber);
