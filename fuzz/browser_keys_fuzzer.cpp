@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string key = pick < 128 ? keys[pick % (sizeof keys / sizeof keys[0])] : input.text(64);
     pick = input.byte();
     std::string code = pick < 192 ? codes[pick % (sizeof codes / sizeof codes[0])] : input.text(32);
-    BrowserKeyEntries got = translateBrowserKey(browserKeyDown(key, code, input.byte()));
+    KeyEntries got = translateBrowserKey(browserKeyDown(key, code, input.byte()));
     require(got.count >= 0 && got.count <= static_cast<int>(key.size()), "a press gives at most a key per byte");
     for (int i = 0; i < got.count; ++i) require(isEntry(got.entries[i]) && got.entries[i] != 0, "an entry is 1-255 or 257-511");
   }

@@ -2,6 +2,7 @@
 // Key entries as the key buffer holds them, and the extended codes of the
 // keys without a character, by the IBM PC BIOS keyboard convention. The one
 // table that the window, the terminal's key decoder and the replay script use.
+#include <array>
 
 // A key entry: a character code 0..255, or extendedKey(code) for code 1..255.
 constexpr int extendedKey(int code) { return 256 + code; }
@@ -29,6 +30,15 @@ struct KeyModifiers {
   bool shift = false;
   bool control = false;
   bool alt = false;
+};
+
+// The entries one event gives, oldest first; past its room the rest are dropped.
+struct KeyEntries {
+  std::array<int, 40> entries{};
+  int count = 0;
+  void add(int entry) {
+    if (count < static_cast<int>(entries.size())) entries[count++] = entry;
+  }
 };
 
 // The entry of a key pressed with the modifiers: Ctrl's code wins over

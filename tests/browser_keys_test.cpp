@@ -16,7 +16,7 @@ using Entries = std::vector<int>;
 enum Modifier { none = 0, shift = 1, ctrl = 2, alt = 4, altGr = 8, meta = 16 };
 
 Entries press(const char* key, const char* code, int modifiers = none) {
-  BrowserKeyEntries got = translateBrowserKey(browserKeyDown(key, code, modifiers));
+  KeyEntries got = translateBrowserKey(browserKeyDown(key, code, modifiers));
   return Entries(got.entries.begin(), got.entries.begin() + got.count);
 }
 

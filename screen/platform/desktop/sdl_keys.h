@@ -3,7 +3,7 @@
 // BIOS keyboard convention. Pure: no SDL calls, so synthetic events test it.
 #include <SDL2/SDL.h>
 
-#include <array>
+#include "screen/key_codes.h"
 
 // What translation remembers from one event to the next.
 struct KeyTranslation {
@@ -15,15 +15,6 @@ struct KeyTranslation {
   SDL_Keycode downKey = 0;
   // A keypad key's cursor code, held back until it is known that no digit follows.
   int pendingEntry = 0;
-};
-
-// The entries one event gives, oldest first.
-struct KeyEntries {
-  std::array<int, 40> entries{};
-  int count = 0;
-  void add(int entry) {
-    if (count < static_cast<int>(entries.size())) entries[count++] = entry;
-  }
 };
 
 // Entries for one window event (key press, release or text).

@@ -1,7 +1,6 @@
 #include "screen/platform/web/browser_keys.h"
 
 #include <iterator>
-#include <tuple>
 
 #include "screen/code_page.h"
 #include "screen/key_codes.h"
@@ -74,16 +73,17 @@ bool isKeyName(std::string_view key) {
   return true;
 }
 
-void addCharacters(BrowserKeyEntries& out, std::string_view key) {
-  int codes[std::tuple_size_v<decltype(out.entries)>];
+// A value's characters, up to 8 of them.
+void addCharacters(KeyEntries& out, std::string_view key) {
+  int codes[8];
   int count = codePage437OfText(key, codes, static_cast<int>(std::size(codes)));
   for (int i = 0; i < count; ++i) out.add(codes[i]);
 }
 
 }  // namespace
 
-BrowserKeyEntries translateBrowserKey(const BrowserKeyDown& press) {
-  BrowserKeyEntries out;
+KeyEntries translateBrowserKey(const BrowserKeyDown& press) {
+  KeyEntries out;
   std::string_view key = press.key;
   if (key.empty() || isModifierOrLock(key) || key == "F10") return out;
   // AltGr (Ctrl+Alt on Windows) types characters; Alt combinations and the

@@ -2,8 +2,9 @@
 // The page's key presses (KeyboardEvent) turned into key entries by the same
 // rules as the SDL2 window's (sdl_keys.h), through the one key table. Pure:
 // no browser calls, so made-up events test it natively.
-#include <array>
 #include <string_view>
+
+#include "screen/key_codes.h"
 
 // What the page hands over of one keydown event; releases add nothing.
 struct BrowserKeyDown {
@@ -22,15 +23,7 @@ struct BrowserKeyDown {
 
 // The entries of one press, oldest first: a key's value may hold a few
 // characters (a base and its combining marks).
-struct BrowserKeyEntries {
-  std::array<int, 8> entries{};
-  int count = 0;
-  void add(int entry) {
-    if (count < static_cast<int>(entries.size())) entries[count++] = entry;
-  }
-};
-
-BrowserKeyEntries translateBrowserKey(const BrowserKeyDown& press);
+KeyEntries translateBrowserKey(const BrowserKeyDown& press);
 
 // A press with its modifiers packed as the page packs them: Shift 1, Ctrl 2,
 // Alt 4, AltGr 8, the system key 16.

@@ -100,7 +100,7 @@ void platformPumpEvents() {
   for (;;) {
     int modifiers = pageTakeKey(key, sizeof key, code, sizeof code);
     if (modifiers < 0) break;
-    BrowserKeyEntries entries = translateBrowserKey(browserKeyDown(key, code, modifiers));
+    KeyEntries entries = translateBrowserKey(browserKeyDown(key, code, modifiers));
     for (int i = 0; i < entries.count; ++i) {
       pushKey(entries.entries[i]);
       pageNoteEntry(entries.entries[i]);
