@@ -23,3 +23,11 @@ int namedKeyEntry(NamedKey key, KeyModifiers modifiers) {
   int code = modifiers.control ? c.control : modifiers.shift ? c.shifted : c.plain;
   return code ? extendedKey(code) : 0;
 }
+
+int pressEntry(int fixedCharacter, std::optional<NamedKey> named, char letter, KeyModifiers modifiers) {
+  if (modifiers.alt) return 0;
+  if (fixedCharacter) return fixedCharacter;
+  if (letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter - 'A' + 'a');
+  if (modifiers.control && letter >= 'a' && letter <= 'z') return letter - 'a' + 1;
+  return named ? namedKeyEntry(*named, modifiers) : 0;
+}

@@ -3,6 +3,7 @@
 // keys without a character, by the IBM PC BIOS keyboard convention. The one
 // table that the window, the terminal's key decoder and the replay script use.
 #include <array>
+#include <optional>
 
 // A key entry: a character code 0..255, or extendedKey(code) for code 1..255.
 constexpr int extendedKey(int code) { return 256 + code; }
@@ -45,3 +46,9 @@ struct KeyEntries {
 // Shift's; Alt combinations are system keys and F10 is one too, so they give
 // 0, no entry.
 int namedKeyEntry(NamedKey key, KeyModifiers modifiers = {});
+
+// A key press by the rules every platform follows, from what its own tables
+// found: fixedCharacter (Esc, Enter, Backspace or Tab, else 0) whatever else
+// is held; with Ctrl a letter (either case, else 0) as 1 to 26; a key without
+// a character by namedKeyEntry. 0 for anything else, and for Alt combinations.
+int pressEntry(int fixedCharacter, std::optional<NamedKey> named, char letter, KeyModifiers modifiers);

@@ -91,29 +91,18 @@ void handleKeyDown(KeyTranslation& state, const SDL_KeyboardEvent& key, KeyEntri
     state.textAllowed = true;
     return;
   }
-  bool control = mod & KMOD_CTRL;
-  bool shift = mod & KMOD_SHIFT;
-  if (int c = controlCharacter(sym.sym)) {
-    out.add(c);
-    return;
-  }
+  KeyModifiers held{.shift = (mod & KMOD_SHIFT) != 0, .control = (mod & KMOD_CTRL) != 0};
   std::optional<NamedKey> named = namedKeyOf(sym.scancode);
-  if (control) {
-    if (sym.sym >= SDLK_a && sym.sym <= SDLK_z) out.add(static_cast<int>(sym.sym - SDLK_a) + 1);
-    else if (named) out.add(namedKeyEntry(*named, {.control = true}));
-    return;
-  }
-  if (named && isKeypadDigit(sym.scancode)) {
+  if (!held.control && named && isKeypadDigit(sym.scancode)) {
     // Num Lock and Shift decide between digit and cursor key; the text shows which.
-    state.pendingEntry = namedKeyEntry(*named, {.shift = shift});
+    state.pendingEntry = namedKeyEntry(*named, held);
     state.textAllowed = true;
     return;
   }
-  if (named) {
-    out.add(namedKeyEntry(*named, {.shift = shift}));
-    return;
-  }
-  state.textAllowed = true;
+  char letter = sym.sym >= SDLK_a && sym.sym <= SDLK_z ? static_cast<char>(sym.sym) : 0;
+  // Anything else comes as text, but for Ctrl combinations.
+  if (int entry = pressEntry(controlCharacter(sym.sym), named, letter, held)) out.add(entry);
+  else if (!held.control) state.textAllowed = true;
 }
 
 void handleText(KeyTranslation& state, const char* text, KeyEntries& out) {

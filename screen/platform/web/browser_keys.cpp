@@ -1,6 +1,7 @@
 #include "screen/platform/web/browser_keys.h"
 
 #include <iterator>
+#include <optional>
 
 #include "screen/code_page.h"
 #include "screen/key_codes.h"
@@ -34,13 +35,12 @@ constexpr NamedValue keypadCodes[] = {
     {"NumpadDecimal", NamedKey::del}, {"Numpad5", NamedKey::keypadCenter},
 };
 
-// The table's entry of that name, or null.
 template <std::size_t n>
-const NamedValue* lookUp(const NamedValue (&table)[n], std::string_view name) {
+std::optional<NamedKey> lookUp(const NamedValue (&table)[n], std::string_view name) {
   for (const NamedValue& entry : table) {
-    if (entry.name == name) return &entry;
+    if (entry.name == name) return entry.key;
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 // Keys that add nothing when pressed alone.
@@ -93,25 +93,15 @@ KeyEntries translateBrowserKey(const BrowserKeyDown& press) {
     return out;
   }
   if (press.alt || press.meta) return out;
-  if (int c = controlCharacter(key)) {
-    out.add(c);
-    return out;
+  std::optional<NamedKey> named = press.control ? lookUp(keypadCodes, press.code) : std::nullopt;
+  if (!named) named = lookUp(namedValues, key);
+  char letter = key.size() == 1 ? key[0] : 0;
+  // Anything else types its characters, but for Ctrl combinations and key names.
+  if (int entry = pressEntry(controlCharacter(key), named, letter, {.shift = press.shift, .control = press.control})) {
+    out.add(entry);
+  } else if (!press.control && !isKeyName(key)) {
+    addCharacters(out, key);
   }
-  const NamedValue* named = lookUp(namedValues, key);
-  if (press.control) {
-    char letter = key.size() == 1 ? key[0] : 0;
-    if (letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter + 32);
-    const NamedValue* keypad = lookUp(keypadCodes, press.code);
-    if (letter >= 'a' && letter <= 'z') out.add(letter - 'a' + 1);
-    else if (keypad) out.add(namedKeyEntry(keypad->key, {.control = true}));
-    else if (named) out.add(namedKeyEntry(named->key, {.control = true}));
-    return out;
-  }
-  if (named) {
-    out.add(namedKeyEntry(named->key, {.shift = press.shift}));
-    return out;
-  }
-  if (!isKeyName(key)) addCharacters(out, key);
   return out;
 }
 

@@ -60,16 +60,12 @@ int controlCharacter(WPARAM virtualKey) {
 }  // namespace
 
 KeyAdded keyDownEntry(WPARAM virtualKey, KeyModifiers held, int repeats) {
-  if (held.alt || repeats <= 0) return {};
-  if (int c = controlCharacter(virtualKey)) return {c, repeats};
+  if (repeats <= 0) return {};
   std::optional<NamedKey> named = lookUp(namedKeys, virtualKey);
   if (!named && held.control) named = lookUp(keypadDigits, virtualKey);
-  if (named) {
-    int entry = namedKeyEntry(*named, held);
-    return {entry, entry ? repeats : 0};
-  }
-  if (held.control && virtualKey >= 'A' && virtualKey <= 'Z') return {static_cast<int>(virtualKey - 'A') + 1, repeats};
-  return {};
+  char letter = virtualKey >= 'A' && virtualKey <= 'Z' ? static_cast<char>(virtualKey) : 0;
+  int entry = pressEntry(controlCharacter(virtualKey), named, letter, held);
+  return {entry, entry ? repeats : 0};
 }
 
 KeyAdded characterEntry(WPARAM unit, int repeats) {
