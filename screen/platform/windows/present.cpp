@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "screen/options.h"
 #include "screen/picture_layout.h"
@@ -19,13 +18,7 @@ struct ColorTableInfo {
   RGBQUAD colors[256];
 };
 
-struct Picture {
-  // The rows as last handed out, for repainting.
-  FrameBuffer frame{};
-  ColorTableInfo info{};
-};
-
-Picture picture;
+ColorTableInfo info;
 
 // Where the picture sits in the client area; false while minimised.
 bool clientPlacement(Placement& at) {
@@ -41,14 +34,14 @@ bool clientPlacement(Placement& at) {
 void takeColors(const Palette& palette) {
   for (int i = 0; i < 256; ++i) {
     // RGBQUAD is blue, green, red.
-    picture.info.colors[i] = RGBQUAD{palette[i].blue, palette[i].green, palette[i].red, 0};
+    info.colors[i] = RGBQUAD{palette[i].blue, palette[i].green, palette[i].red, 0};
   }
 }
 
 // Rows first..first+count-1 of the picture as one DIB of that many rows,
 // stretched to the screen rows they take.
-void paintBand(const Placement& at, int first, int count) {
-  BITMAPINFOHEADER& header = picture.info.header;
+void paintBand(const FrameBuffer& frame, const Placement& at, int first, int count) {
+  BITMAPINFOHEADER& header = info.header;
   header.biSize = sizeof header;
   header.biWidth = screenWidth;
   header.biHeight = -count;  // top-down
@@ -59,15 +52,15 @@ void paintBand(const Placement& at, int first, int count) {
   int top = firstScreenRow(first, at.scale, at.aspect);
   int bottom = firstScreenRow(first + count, at.scale, at.aspect);
   StretchDIBits(win32Window.dc, at.left, at.top + top, screenWidth * at.scale, bottom - top, 0, 0, screenWidth,
-                count, &picture.frame[static_cast<std::size_t>(first) * screenWidth],
-                reinterpret_cast<const BITMAPINFO*>(&picture.info), DIB_RGB_COLORS, SRCCOPY);
+                count, &frame[static_cast<std::size_t>(first) * screenWidth],
+                reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
 }
 
 // With square pixels a band of rows goes in one piece; at 4:3 each row by
 // itself, so that it takes exactly its rows of the pattern.
-void paintRows(const Placement& at, int first, int count) {
-  if (at.aspect == PixelAspect::square) return paintBand(at, first, count);
-  for (int y = first; y < first + count; ++y) paintBand(at, y, 1);
+void paintRows(const FrameBuffer& frame, const Placement& at, int first, int count) {
+  if (at.aspect == PixelAspect::square) return paintBand(frame, at, first, count);
+  for (int y = first; y < first + count; ++y) paintBand(frame, at, y, 1);
 }
 
 void paintBorders(const Placement& at) {
@@ -85,31 +78,24 @@ void paintBorders(const Placement& at) {
   }
 }
 
-}  // namespace
-
-void paintWholePicture() {
+// The whole picture, black round it; still owed while minimised.
+void paintWholePicture(const FrameBuffer& frame) {
   Placement at;
   if (!win32Window.dc || !clientPlacement(at)) return;
   paintBorders(at);
-  paintRows(at, 0, screenHeight);
+  paintRows(frame, at, 0, screenHeight);
   win32Window.repaintAll = false;
 }
 
-void forgetPicture() { picture = Picture{}; }
+}  // namespace
 
 void platformShowRows(const FrameBuffer& frame, const Palette& palette, const RowFlags& rows) {
   if (!win32Window.handle) return;
-  bool any = false;
-  for (int y = 0; y < screenHeight; ++y) {
-    if (!rows[y]) continue;
-    any = true;
-    std::memcpy(&picture.frame[static_cast<std::size_t>(y) * screenWidth],
-                &frame[static_cast<std::size_t>(y) * screenWidth], screenWidth);
-  }
+  bool any = std::find(rows.begin(), rows.end(), true) != rows.end();
   if (!any && !win32Window.repaintAll) return;
   // A palette change hands out every row showing an entry that changed.
   takeColors(palette);
-  if (win32Window.repaintAll) return paintWholePicture();
+  if (win32Window.repaintAll) return paintWholePicture(frame);
   Placement at;
   if (!clientPlacement(at)) return;
   for (int y = 0; y < screenHeight;) {
@@ -119,6 +105,6 @@ void platformShowRows(const FrameBuffer& frame, const Palette& palette, const Ro
     }
     int first = y;
     while (y < screenHeight && rows[y]) ++y;
-    paintRows(at, first, y - first);
+    paintRows(frame, at, first, y - first);
   }
 }

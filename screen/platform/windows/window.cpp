@@ -225,10 +225,11 @@ LRESULT CALLBACK windowProcedure(HWND handle, UINT message, WPARAM wParam, LPARA
       // Painting covers it all, the borders black.
       return 1;
     case WM_PAINT: {
+      // The next cycle paints it all, from the picture the layer hands out.
       PAINTSTRUCT paint;
       BeginPaint(handle, &paint);
       EndPaint(handle, &paint);
-      paintWholePicture();
+      win32Window.repaintAll = true;
       return 0;
     }
     case WM_ENTERSIZEMOVE:
@@ -335,7 +336,6 @@ void platformCloseWindow() {
   KillTimer(win32Window.handle, modalLoopTimer);
   DestroyWindow(win32Window.handle);
   stopFibers();
-  forgetPicture();
   win32Window = Win32Window{};
 }
 

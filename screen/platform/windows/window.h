@@ -22,9 +22,3 @@ struct Win32Window {
 };
 
 extern Win32Window win32Window;
-
-// The whole picture again, from what the refreshes last handed out (for
-// WM_PAINT); black round it.
-void paintWholePicture();
-// Forgets the picture; before the window goes.
-void forgetPicture();
