@@ -78,3 +78,10 @@ std::string windowTitleFromPath(std::string_view path) {
   if (dot != std::string_view::npos) path = path.substr(0, dot);
   return std::string(path);
 }
+
+std::string scaleLoweredNotice(std::string_view ownScale, int wanted, int usableWidth, int usableHeight, int scale) {
+  std::string by = layerOptions.scale ? "--scale" : std::string(ownScale);
+  return title + ": a window at " + by + " " + std::to_string(wanted) + " would not fit the screen (" +
+         std::to_string(usableWidth) + " x " + std::to_string(usableHeight) + " usable); scale " +
+         std::to_string(scale) + " is used\n";
+}

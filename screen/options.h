@@ -20,8 +20,6 @@ struct LayerOptions {
 // Set by startUpLayer from the command line; read-only afterwards.
 extern LayerOptions layerOptions;
 
-// The largest whole-number scale of the window.
-constexpr int largestScale = 16;
 // A scale as a command line gives it: the whole text a whole number from 1 to
 // largestScale, or 0 for anything else.
 int parseScale(std::string_view text);

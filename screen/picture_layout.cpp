@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 PictureSize scaledPictureSize(int scale, PixelAspect aspect) {
   return {screenWidth * scale, (aspect == PixelAspect::square ? screenHeight : screenHeight * 6 / 5) * scale};
@@ -10,6 +11,12 @@ PictureSize scaledPictureSize(int scale, PixelAspect aspect) {
 int largestScaleWithin(int wanted, int width, int height, PixelAspect aspect) {
   PictureSize one = scaledPictureSize(1, aspect);
   return std::clamp(std::min(width / one.width, height / one.height), 1, std::max(1, wanted));
+}
+
+int scaleOfDpi(double dpi) {
+  if (!(dpi > 0)) return 1;
+  // Clamped before rounding: no dpi is too large for the result.
+  return static_cast<int>(std::lround(std::clamp(dpi / 96, 1.0, static_cast<double>(largestScale))));
 }
 
 Placement placePicture(int width, int height, PixelAspect aspect) {

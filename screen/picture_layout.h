@@ -16,9 +16,16 @@ struct PictureSize {
 // 320 * scale wide; 200 * scale tall with square pixels, 240 * scale at 4:3.
 PictureSize scaledPictureSize(int scale, PixelAspect aspect);
 
+// The largest whole-number scale of the picture.
+constexpr int largestScale = 16;
+
 // The largest scale from 1 to wanted whose picture fits width x height
 // pixels; 1 when even that does not fit.
 int largestScaleWithin(int wanted, int width, int height, PixelAspect aspect);
+
+// A desktop's whole-number scale for its dots per inch: dpi / 96 rounded
+// (150 % gives 2), from 1 to largestScale.
+int scaleOfDpi(double dpi);
 
 // The picture in an area of width x height pixels: at the largest scale that
 // fits (at least 1), centred; the offsets are negative where it is larger.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,19 @@ TEST(PictureLayout, SizesAndTheLargestScaleThatFits) {
     EXPECT_EQ(largestScaleWithin(c.wanted, c.width, c.height, c.aspect), c.expected)
         << c.wanted << " in " << c.width << " x " << c.height << (c.aspect == square ? "" : " at 4:3");
   }
+}
+
+TEST(PictureLayout, ScaleOfDpiIsItsRatioTo96Rounded) {
+  struct Case {
+    double dpi;
+    int expected;
+  };
+  const Case cases[] = {
+      {96, 1},    {143, 1}, {144, 2},          // 150 % gives 2
+      {191.9, 2}, {240, 3}, {1e9, largestScale},
+      {0, 1},     {-96, 1}, {std::nan(""), 1},  // nothing sensible: 1
+  };
+  for (const Case& c : cases) EXPECT_EQ(scaleOfDpi(c.dpi), c.expected) << c.dpi << " dpi";
 }
 
 TEST(PictureLayout, PlacementCentresTheLargestWholeScale) {

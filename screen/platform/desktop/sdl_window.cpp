@@ -101,11 +101,7 @@ int fittingScale() {
   int scale = largestScaleWithin(wanted, (usable.w - frame.left - frame.right) * density,
                                  (usable.h - frame.top - frame.bottom) * density, layerOptions.aspect);
   if (scale < wanted) {
-    std::string line = programTitle() + ": a window at " +
-                       (layerOptions.scale ? "--scale " : "the desktop's scale ") + std::to_string(wanted) +
-                       " would not fit the screen (" + std::to_string(usable.w * density) + " x " +
-                       std::to_string(usable.h * density) + " usable); scale " + std::to_string(scale) +
-                       " is used\n";
+    std::string line = scaleLoweredNotice("the desktop's scale", wanted, usable.w * density, usable.h * density, scale);
     writeAll(STDERR_FILENO, line.data(), line.size());
   }
   return scale;

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -251,10 +250,7 @@ int x11DesktopScale(SDL_Window* window) {
     long scale = std::strtol(gdkScale, nullptr, 10);
     if (scale >= 1) return static_cast<int>(std::min(scale, static_cast<long>(largestScale)));
   }
-  double dpi = xftDpi(info.info.x11.display);
-  if (!(dpi > 0)) dpi = 96;
-  // Clamped before rounding: no dpi is too large for the result.
-  return static_cast<int>(std::lround(std::clamp(dpi / 96, 1.0, static_cast<double>(largestScale))));
+  return scaleOfDpi(xftDpi(info.info.x11.display));
 #else
   (void)window;
   return 0;

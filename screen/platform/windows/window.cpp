@@ -2,7 +2,6 @@
 // full screen and back, the desktop's DPI scale.
 #include "screen/platform/windows/window.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -23,7 +22,6 @@ constexpr wchar_t className[] = L"pigment-separation";
 constexpr DWORD windowedStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 constexpr DWORD fullScreenStyle = WS_POPUP;
 constexpr UINT_PTR modalLoopTimer = 1;
-constexpr int largestScale = 16;
 
 std::string failure;
 
@@ -66,9 +64,6 @@ UINT windowDpi() {
   return dpi > 0 ? static_cast<UINT>(dpi) : 96;
 }
 
-// The desktop's whole-number scale: the monitor's DPI over 96, rounded.
-int desktopScale(UINT dpi) { return std::clamp(static_cast<int>((dpi + 48) / 96), 1, largestScale); }
-
 // The outer size of a window whose client area is width x height.
 SIZE outerSize(int width, int height, UINT dpi) {
   RECT rect{0, 0, width, height};
@@ -97,15 +92,13 @@ MONITORINFO monitorOf(HWND handle) {
 // window and its frame would not fit the monitor's work area; one line on
 // standard error says so.
 int fittingScale(UINT dpi) {
-  int wanted = layerOptions.scale ? layerOptions.scale : desktopScale(dpi);
+  int wanted = layerOptions.scale ? layerOptions.scale : scaleOfDpi(dpi);
   RECT work = monitorOf(win32Window.handle).rcWork;
   int usableWidth = work.right - work.left, usableHeight = work.bottom - work.top;
   SIZE frame = outerSize(0, 0, dpi);
   int scale = largestScaleWithin(wanted, usableWidth - frame.cx, usableHeight - frame.cy, layerOptions.aspect);
   if (scale < wanted) {
-    std::fprintf(stderr, "%s: a window at %s%d would not fit the screen (%d x %d usable); scale %d is used\n",
-                 programTitle().c_str(), layerOptions.scale ? "--scale " : "the monitor's scale ", wanted,
-                 usableWidth, usableHeight, scale);
+    std::fputs(scaleLoweredNotice("the monitor's scale", wanted, usableWidth, usableHeight, scale).c_str(), stderr);
   }
   return scale;
 }
