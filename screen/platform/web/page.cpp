@@ -4,6 +4,7 @@
 #include <emscripten.h>
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -26,21 +27,27 @@ std::uint32_t canvasColor(const Rgb& c) {
 
 std::string windowFailure;
 
-// At 4:3, for each scale the page may show (1 to 16), the first screen row of
-// each picture row and the picture's height: the page lays its canvas out by
-// the one layout of every platform.
-constexpr int largestPageScale = 16;
-std::array<std::array<int, screenHeight + 1>, largestPageScale> tallRowTops;
-
 }  // namespace
 
+// The page lays its canvas out by the layout of every platform, asking here.
+// Pure arithmetic: safe to call while the game waits for its turn.
+extern "C" {
+// The factor the canvas takes in width x height device pixels. At 4:3 the
+// canvas has a pixel for each device pixel, up to largestScale; square
+// pixels the browser enlarges, at any factor.
+EMSCRIPTEN_KEEPALIVE int pageScale(int width, int height, int fourByThree) {
+  PixelAspect aspect = fourByThree ? PixelAspect::fourByThree : PixelAspect::square;
+  return largestScaleWithin(fourByThree ? largestScale : INT_MAX, width, height, aspect);
+}
+// At 4:3 and that scale, the first screen row of picture row y (0 to 200).
+EMSCRIPTEN_KEEPALIVE int pageRowTop(int y, int scale) { return firstScreenRow(y, scale, PixelAspect::fourByThree); }
+}
+
 // clang-format off
-EM_JS(int, pageOpen, (const char* title, void* pixels, int powerSave, int fourByThree, const int* rowTops), {
-  // Views of canvasPixels and tallRowTops: memory never grows, so they stay valid.
+EM_JS(int, pageOpen, (const char* title, void* pixels, int powerSave, int fourByThree), {
+  // A view of canvasPixels: memory never grows, so it stays valid.
   const picture = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, 320 * 200 * 4), 320, 200);
-  const tops = [];
-  for (let scale = 1; scale <= 16; ++scale) tops[scale] = HEAP32.subarray((rowTops >> 2) + (scale - 1) * 201, (rowTops >> 2) + scale * 201);
-  return Module.pageOpen(UTF8ToString(title), picture, powerSave !== 0, fourByThree !== 0, tops) ? 1 : 0;
+  return Module.pageOpen(UTF8ToString(title), picture, powerSave !== 0, fourByThree !== 0) ? 1 : 0;
 });
 EM_JS(void, pageClose, (), { Module.pageClose(); });
 EM_JS(void, pagePaint, (int firstRow, int rowCount), { Module.pagePaint(firstRow, rowCount); });
@@ -61,12 +68,8 @@ const char platformDefaultScaleHelp[] = "                 largest whole factor t
 
 bool platformOpenWindow(std::string_view title) {
   std::string name(title);
-  for (int scale = 1; scale <= largestPageScale; ++scale) {
-    for (int y = 0; y <= screenHeight; ++y) tallRowTops[scale - 1][y] = firstScreenRow(y, scale, PixelAspect::fourByThree);
-  }
-  static_assert(sizeof tallRowTops == sizeof(int) * largestPageScale * (screenHeight + 1), "rows as the page reads them");
   bool fourByThree = layerOptions.aspect == PixelAspect::fourByThree;
-  if (!pageOpen(name.c_str(), canvasPixels.data(), layerOptions.powerSave, fourByThree, tallRowTops[0].data())) {
+  if (!pageOpen(name.c_str(), canvasPixels.data(), layerOptions.powerSave, fourByThree)) {
     windowFailure = "the page has no 2D canvas";
     return false;
   }
