@@ -3,6 +3,7 @@
 // shows that the game has ended.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -82,6 +83,8 @@ std::string_view platformWindowFailure() { return windowFailure; }
 void platformCloseWindow() { pageClose(); }
 
 void platformShowRows(const FrameBuffer& frame, const Palette& palette, const RowFlags& rows) {
+  // Most turns hand out nothing; a palette change hands out the rows it shows in.
+  if (std::find(rows.begin(), rows.end(), true) == rows.end()) return;
   std::array<std::uint32_t, 256> colors;
   for (int i = 0; i < 256; ++i) colors[i] = canvasColor(palette[i]);
   int first = screenHeight, last = -1;
