@@ -4,12 +4,9 @@
 
 namespace {
 
-// The console's colour numbers in the terminal's order.
-constexpr int ansiOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 int sgrColor(int color, int normalBase) {
   color &= 15;
-  return (color < 8 ? normalBase : normalBase + 60) + ansiOrder[color & 7];
+  return (color < 8 ? normalBase : normalBase + 60) + consoleColorOfAnsi(color);
 }
 
 // 39 and 49 are the terminal's own default colours.
@@ -18,6 +15,11 @@ int sgrConsoleColor(int color, int normalBase, int consoleDefault) {
 }
 
 }  // namespace
+
+int consoleColorOfAnsi(int color) {
+  constexpr int swapped[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return swapped[color & 7];
+}
 
 void appendDecimal(std::string& out, long long n) {
   char digits[24];

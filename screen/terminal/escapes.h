@@ -13,6 +13,9 @@ void appendConsoleColors(std::string& out, std::optional<int> foreground, std::o
 // The SGR parameter of a colour of that scheme: base 30 for a foreground,
 // 40 for a background.
 void appendColorParameter(std::string& out, int color, int base);
+// The terminal's colour number 0..7 (red 1, blue 4) as the console's (blue
+// 1, red 4); swapping red and blue is its own inverse, so it serves both ways.
+int consoleColorOfAnsi(int color);
 // ESC [ row ; column H
 void appendCursorTo(std::string& out, int row, int column);
 // ESC [ 0 m ESC [ 2 J: every cell blank in the terminal's own colours.

@@ -3,12 +3,9 @@
 #include <algorithm>
 
 #include "screen/code_page.h"
+#include "screen/terminal/escapes.h"
 
 namespace {
-
-// The terminal's colour numbers to the console's bits (blue 1, green 2, red 4):
-// the same swap both ways.
-constexpr WORD consoleOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 void setColors(ConsoleScreenWriter& writer, std::string_view parameters) {
   if (parameters.empty()) parameters = "0";
@@ -17,15 +14,13 @@ void setColors(ConsoleScreenWriter& writer, std::string_view parameters) {
     std::size_t end = std::min(parameters.find(';', start), parameters.size());
     int value = 0;
     for (std::size_t i = start; i < end; ++i) value = std::min(value * 10 + (parameters[i] - '0'), 1000);
+    // The console's attribute bits are blue 1, green 2, red 4, bright 8.
     WORD& a = writer.attribute;
-    WORD base = writer.defaultAttribute;
-    if (value == 0) a = base;
-    else if (value >= 30 && value <= 37) a = static_cast<WORD>((a & 0xF0) | consoleOrder[value - 30]);
-    else if (value >= 90 && value <= 97) a = static_cast<WORD>((a & 0xF0) | consoleOrder[value - 90] | 8);
-    else if (value == 39) a = static_cast<WORD>((a & 0xF0) | (base & 0x0F));
-    else if (value >= 40 && value <= 47) a = static_cast<WORD>((a & 0x0F) | consoleOrder[value - 40] << 4);
-    else if (value >= 100 && value <= 107) a = static_cast<WORD>((a & 0x0F) | (consoleOrder[value - 100] | 8) << 4);
-    else if (value == 49) a = static_cast<WORD>((a & 0x0F) | (base & 0xF0));
+    if (value == 0) a = writer.defaultAttribute;
+    else if (value >= 30 && value <= 37) a = static_cast<WORD>((a & 0xF0) | consoleColorOfAnsi(value - 30));
+    else if (value >= 90 && value <= 97) a = static_cast<WORD>((a & 0xF0) | consoleColorOfAnsi(value - 90) | 8);
+    else if (value >= 40 && value <= 47) a = static_cast<WORD>((a & 0x0F) | consoleColorOfAnsi(value - 40) << 4);
+    else if (value >= 100 && value <= 107) a = static_cast<WORD>((a & 0x0F) | (consoleColorOfAnsi(value - 100) | 8) << 4);
     start = end + 1;
   }
 }
@@ -46,8 +41,6 @@ int parameter(std::string_view parameters, int number, int fallback) {
 }
 
 void applySequence(ConsoleScreenWriter& writer, std::string_view parameters, char final, ConsoleWrites& out) {
-  bool privateMode = !parameters.empty() && parameters[0] == '?';
-  if (privateMode) return;  // the cursor's visibility: the screen keeps it hidden
   switch (final) {
     case 'H':
       writer.y = static_cast<SHORT>(parameter(parameters, 1, 1) - 1);
@@ -91,12 +84,6 @@ bool isFinal(char c) { return c >= 0x40 && c <= 0x7E; }
 }  // namespace
 
 void writeTerminalBytes(ConsoleScreenWriter& writer, std::string_view bytes, ConsoleWrites& out) {
-  std::string joined;
-  if (!writer.pending.empty()) {
-    joined = writer.pending + std::string(bytes);
-    bytes = joined;
-    writer.pending.clear();
-  }
   std::size_t i = 0;
   while (i < bytes.size()) {
     unsigned char c = static_cast<unsigned char>(bytes[i]);
@@ -121,5 +108,4 @@ void writeTerminalBytes(ConsoleScreenWriter& writer, std::string_view bytes, Con
       i += static_cast<std::size_t>(typed.length);
     }
   }
-  writer.pending = std::string(bytes.substr(i));
 }

@@ -17,12 +17,10 @@ struct ConsoleRun {
 };
 
 struct ConsoleScreenWriter {
-  // The console's attribute at the start, which "default colours" mean.
+  // The console's attribute at the start, which ESC [ 0 m gives back.
   WORD defaultAttribute = 7;
   WORD attribute = 7;
   SHORT x = 0, y = 0;
-  // A sequence or a character cut off at the end of the last write.
-  std::string pending;
 };
 
 // What the bytes write: runs in order, and whether the screen was cleared
@@ -33,4 +31,6 @@ struct ConsoleWrites {
   std::vector<ConsoleRun> runs;
 };
 
+// The bytes hold whole sequences and characters, as the layer writes them: a
+// piece cut off at the end is dropped.
 void writeTerminalBytes(ConsoleScreenWriter& writer, std::string_view bytes, ConsoleWrites& out);
