@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <string>
 
-#include "screen/key_codes.h"
 #include "screen/options.h"
 #include "screen/picture_layout.h"
 #include "screen/platform.h"
